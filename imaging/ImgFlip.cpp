@@ -1,0 +1,98 @@
+#include "imaging/ImgFlip.h"
+
+#include <cstddef>
+#include <utility>
+
+#include "imaging/MirrorKernels.h"
+#include "imaging/RotateKernels.h"
+#include "platform/DisplayDepth.h"
+
+namespace {
+
+// Bits a transform moves per pixel: whole bytes, except for the two packed formats, which
+// are moved bit- or nibble-exact so that no row is read or written past its own bytes.
+int TransformBits(const TBitmap& bitmap) {
+  const std::int32_t bytes = GetBytesPerPixel(bitmap);
+  switch (bitmap.PixelFormat()) {
+    case TPixelFormat::pf1bit:
+      return 1;
+    case TPixelFormat::pf4bit:
+      return 4;
+    default:
+      return bytes * 8;
+  }
+}
+
+std::size_t RowBytesOf(std::int32_t width, int bits) {
+  return (static_cast<std::size_t>(width) * static_cast<std::size_t>(bits) + 7) / 8;
+}
+
+}  // namespace
+
+std::int32_t GetBytesPerPixel(const TBitmap& bitmap) {
+  switch (bitmap.PixelFormat()) {
+    case TPixelFormat::pfDevice:
+      return QueryDisplayBytesPerPixel();
+    case TPixelFormat::pf1bit:
+    case TPixelFormat::pf4bit:
+    case TPixelFormat::pf8bit:
+      return 1;
+    case TPixelFormat::pf15bit:
+    case TPixelFormat::pf16bit:
+      return 2;
+    case TPixelFormat::pf24bit:
+      return 3;
+    case TPixelFormat::pf32bit:
+      return 4;
+    case TPixelFormat::pfCustom:
+      break;
+  }
+  throw EInvalidPixelFormat();
+}
+
+void FlipTopBottom(TBitmap& bitmap) {
+  const std::size_t rowBytes = RowBytesOf(bitmap.Width(), TransformBits(bitmap));
+  const std::int32_t height = bitmap.Height();
+  for (std::int32_t r = 0; r < height / 2; ++r) {
+    std::uint8_t* top = bitmap.ScanLine(r);  // the first call unshares; nothing has moved yet
+    SwapRows(top, bitmap.ScanLine(height - 1 - r), rowBytes);
+  }
+}
+
+void FlipLeftRight(TBitmap& bitmap) {
+  const int bits = TransformBits(bitmap);
+  const auto width = static_cast<std::size_t>(bitmap.Width());
+  const std::int32_t height = bitmap.Height();
+  if (width < 2) {
+    return;
+  }
+  for (std::int32_t r = 0; r < height; ++r) {
+    if (bits < 8) {
+      ReversePackedPixels(bitmap.ScanLine(r), width, bits);
+    } else {
+      ReversePixels(bitmap.ScanLine(r), width, bits / 8);
+    }
+  }
+}
+
+void ReverseRowPixels(std::uint8_t* row, std::int32_t rowBytes, std::int32_t pixelBytes) {
+  if (row == nullptr || rowBytes <= 0 || pixelBytes <= 0) {
+    return;
+  }
+  ReversePixels(row, static_cast<std::size_t>(rowBytes / pixelBytes), pixelBytes);
+}
+
+void RotateCounterClockwise(TBitmap& bitmap) {
+  const int bits = TransformBits(bitmap);
+  const std::int32_t height = bitmap.Height();
+  const std::int32_t width = bitmap.Width();
+  // The new picture is built in its own storage, so the old one stays intact until the end
+  // and an image shared with another bitmap is read without being copied.
+  TBitmap rotated = bitmap.BlankOfSize(height, width);
+  if (width > 0 && height > 0) {
+    const TConstPlane source{bitmap.ConstScanLine(0), bitmap.RowStride()};
+    const TPlane target{rotated.ScanLine(0), rotated.RowStride()};
+    RotatePixelsCounterClockwise(source, target, width, height, bits);
+  }
+  bitmap = std::move(rotated);
+}

@@ -1,0 +1,45 @@
+#include "imaging/MirrorKernels.h"
+
+#include <algorithm>
+
+#include "imaging/PackedPixels.h"
+
+namespace {
+
+template <int Bits>
+void ReversePacked(std::uint8_t* row, std::size_t count) {
+  for (std::size_t i = 0, j = count - 1; i < j; ++i, --j) {
+    const unsigned left = GetPackedPixel<Bits>(row, i);
+    SetPackedPixel<Bits>(row, i, GetPackedPixel<Bits>(row, j));
+    SetPackedPixel<Bits>(row, j, left);
+  }
+}
+
+}  // namespace
+
+void SwapRows(std::uint8_t* a, std::uint8_t* b, std::size_t bytes) {
+  std::swap_ranges(a, a + bytes, b);
+}
+
+void ReversePixels(std::uint8_t* row, std::size_t count, int pixelBytes) {
+  if (count < 2) {
+    return;
+  }
+  const auto p = static_cast<std::size_t>(pixelBytes);
+  std::uint8_t* left = row;
+  std::uint8_t* right = row + (count - 1) * p;
+  for (; left < right; left += p, right -= p) {
+    std::swap_ranges(left, left + p, right);
+  }
+}
+
+void ReversePackedPixels(std::uint8_t* row, std::size_t count, int bits) {
+  if (count < 2) {
+    return;
+  }
+  if (bits == 1) {
+    ReversePacked<1>(row, count);
+  } else {
+    ReversePacked<4>(row, count);
+  }
+}

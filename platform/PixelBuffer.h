@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Zero-filled heap memory for picture rows; failure to get it raises EOutOfMemory.
+class TPixelBuffer {
+ public:
+  TPixelBuffer() = default;
+  explicit TPixelBuffer(std::size_t size);
+  ~TPixelBuffer();
+
+  TPixelBuffer(TPixelBuffer&& other) noexcept;
+  TPixelBuffer& operator=(TPixelBuffer&& other) noexcept;
+  TPixelBuffer(const TPixelBuffer&) = delete;
+  TPixelBuffer& operator=(const TPixelBuffer&) = delete;
+
+  std::uint8_t* Data() noexcept { return data_; }
+  const std::uint8_t* Data() const noexcept { return data_; }
+  std::size_t Size() const noexcept { return size_; }
+
+ private:
+  void Release() noexcept;
+
+  std::uint8_t* data_ = nullptr;
+  std::size_t size_ = 0;
+  bool mapped_ = false;
+};
