@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "platform/Color.h"
@@ -71,6 +72,10 @@ class TBitmap {
   TBitmap BlankOfSize(std::int32_t width, std::int32_t height) const;
 
   bool SharesImageWith(const TBitmap& other) const noexcept;
+
+  // Reads a Windows bitmap file. A refused file raises EInvalidGraphic and leaves the bitmap
+  // as it was; a file of zero bytes gives an empty bitmap.
+  void LoadFromFile(const std::string& path);
 
  private:
   explicit TBitmap(std::shared_ptr<TBitmapImage> image);
