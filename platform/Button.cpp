@@ -1,0 +1,17 @@
+#include "platform/Button.h"
+
+#include <utility>
+
+#include "platform/Application.h"
+
+TButton::TButton(QWidget* parent) : QPushButton(parent) {
+  connect(this, &QAbstractButton::clicked, this, [this] {
+    if (onClick_) {
+      DispatchEvent([this] { onClick_(this); });
+    }
+  });
+}
+
+void TButton::SetOnClick(TNotifyEvent handler) {
+  onClick_ = std::move(handler);
+}

@@ -1,0 +1,17 @@
+#include "platform/CheckBox.h"
+
+#include <utility>
+
+#include "platform/Application.h"
+
+TCheckBox::TCheckBox(QWidget* parent) : QCheckBox(parent) {
+  connect(this, &QAbstractButton::toggled, this, [this] {
+    if (onClick_) {
+      DispatchEvent([this] { onClick_(this); });
+    }
+  });
+}
+
+void TCheckBox::SetOnClick(TNotifyEvent handler) {
+  onClick_ = std::move(handler);
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QImage>
+#include <QLabel>
+#include <QString>
+#include <QWidget>
+
+// The preview pane of the file chooser: the chosen file's picture fitted into the pane with
+// its proportions kept, and its size below. Windows bitmaps are read by the program's own
+// reader, so the pane shows what "Load" would; other types by Qt's readers where they can;
+// anything else gets a short note.
+class TPicturePreview : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit TPicturePreview(QWidget* parent = nullptr);
+
+  void ShowFile(const QString& path);
+
+  // What the pane shows now, for the tests: the fitted picture (null when none) and the line
+  // of text below it.
+  QImage ShownImage() const { return shown_; }
+  QString Note() const;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void ShowFileContents(const QString& path);
+  void ShowPicture(const QImage& picture, const QString& note);
+  void Fit();
+
+  QImage picture_;
+  QImage shown_;
+  QLabel* view_;
+  QLabel* note_;
+};

@@ -1,0 +1,133 @@
+#include "ui/main.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QMimeData>
+#include <QUrl>
+
+#include "imaging/ImgFlip.h"
+#include "platform/Application.h"
+#include "platform/Button.h"
+#include "platform/CheckBox.h"
+#include "platform/Image.h"
+#include "platform/MessageDialog.h"
+#include "platform/OpenPictureDialog.h"
+#include "platform/Panel.h"
+#include "ui_main.h"
+
+namespace {
+
+// The handlers by the names the form description binds them to.
+constexpr THandler<TMainForm> kHandlers[] = {
+    {"FormCreate", &TMainForm::FormCreate},
+    {"FormDestroy", &TMainForm::FormDestroy},
+    {"btnLoadClick", &TMainForm::btnLoadClick},
+    {"btnFlipVClick", &TMainForm::btnFlipVClick},
+    {"btnFlipHClick", &TMainForm::btnFlipHClick},
+    {"btnRotateClick", &TMainForm::btnRotateClick},
+    {"chbStretchClick", &TMainForm::chbStretchClick},
+    {"chbCenterClick", &TMainForm::chbCenterClick},
+};
+
+// The local file a drag brings, or an empty string when it brings none.
+QString DroppedFile(const QMimeData* data) {
+  if (data == nullptr || !data->hasUrls() || data->urls().isEmpty()) {
+    return {};
+  }
+  const QUrl url = data->urls().front();
+  return url.isLocalFile() ? url.toLocalFile() : QString();
+}
+
+}  // namespace
+
+TMainForm::TMainForm(QWidget* parent) : TForm(parent), form_(std::make_unique<Ui::TMainForm>()) {
+  form_->setupUi(this);
+  Panel1 = form_->Panel1;
+  Panel2 = form_->Panel2;
+  btnLoad = form_->btnLoad;
+  btnFlipV = form_->btnFlipV;
+  btnFlipH = form_->btnFlipH;
+  btnRotate = form_->btnRotate;
+  Image1 = form_->Image1;
+  chbStretch = form_->chbStretch;
+  chbCenter = form_->chbCenter;
+  OpenPictureDialog1 = form_->OpenPictureDialog1;
+  Loaded(*this, kHandlers);
+}
+
+TMainForm::~TMainForm() = default;
+
+void TMainForm::FormCreate(QObject*) {
+  WorkBitmap = std::make_unique<TBitmap>();
+}
+
+void TMainForm::FormDestroy(QObject*) {
+  WorkBitmap.reset();
+}
+
+void TMainForm::btnLoadClick(QObject*) {
+  if (!OpenPictureDialog1->Execute()) {
+    return;
+  }
+  LoadPicture(OpenPictureDialog1->FileName());
+}
+
+void TMainForm::btnFlipVClick(QObject*) {
+  TransformPicture(FlipLeftRight);
+}
+
+void TMainForm::btnFlipHClick(QObject*) {
+  TransformPicture(FlipTopBottom);
+}
+
+void TMainForm::btnRotateClick(QObject*) {
+  TransformPicture(RotateCounterClockwise);
+}
+
+void TMainForm::chbStretchClick(QObject*) {
+  Image1->SetStretch(chbStretch->isChecked());
+}
+
+void TMainForm::chbCenterClick(QObject*) {
+  Image1->SetCenter(chbCenter->isChecked());
+}
+
+void TMainForm::LoadPicture(const QString& path) {
+  try {
+    WorkBitmap->LoadFromFile(QFile::encodeName(path).toStdString());
+  } catch (...) {
+    // Whatever went wrong, the user hears the one thing they can act on; the reader has left
+    // WorkBitmap as it was.
+    MessageDlg(QStringLiteral("You can only load Bitmaps (*.BMP) files"), TMsgDlgType::mtError);
+  }
+  Image1->Picture().AssignBitmap(*WorkBitmap);
+}
+
+// Nothing is caught: a transform raises before it changes anything, so on an error the
+// picture is untouched, WorkBitmap still equals it, and the error display shows the message.
+template <class TTransform>
+void TMainForm::TransformPicture(TTransform transform) {
+  WorkBitmap->Assign(Image1->Picture().Bitmap());
+  transform(*WorkBitmap);
+  Image1->Picture().AssignBitmap(*WorkBitmap);
+}
+
+void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
+  if (!DroppedFile(event->mimeData()).isEmpty()) {
+    event->acceptProposedAction();
+  }
+}
+
+void TMainForm::dropEvent(QDropEvent* event) {
+  const QString path = DroppedFile(event->mimeData());
+  if (path.isEmpty()) {
+    return;
+  }
+  event->acceptProposedAction();
+  // The load may show a modal message; it runs once the drop has been answered, so that the
+  // program the file came from is not left waiting.
+  QMetaObject::invokeMethod(
+      this, [this, path] { DispatchEvent([this, &path] { LoadPicture(path); }); },
+      Qt::QueuedConnection);
+}
