@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# The real program on a virtual X display without a window manager: its window is found by
+# caption, its place and size are checked, screenshots show the command strip at the right
+# edge (also after a resize), and closing the window ends the program with status 0.
+# Usage: window.sh PROGRAM CLOSE_WINDOW_TOOL
+set -euo pipefail
+
+if [ -z "${FLIPSIDE_E2E_DISPLAY:-}" ]; then
+  export FLIPSIDE_E2E_DISPLAY=1
+  exec xvfb-run --auto-servernum --server-args="-screen 0 1280x1024x24 -nolisten tcp" "$0" "$@"
+fi
+
+program=$1
+close_window=$2
+work=$(mktemp -d)
+pid=
+cleanup() {
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "window.sh: $*" >&2
+  [ -s "$work/stderr" ] && sed 's/^/  program: /' "$work/stderr" >&2
+  exit 1
+}
+
+# Qt's offscreen or Wayland settings from the caller must not leak into an X11 run.
+unset QT_QPA_PLATFORM WAYLAND_DISPLAY QT_SCALE_FACTOR
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+"$program" 2>"$work/stderr" &
+pid=$!
+
+window=
+for _ in $(seq 200); do
+  window=$(xdotool search --onlyvisible --name '^Main Form$' 2>/dev/null | head -n 1 || true)
+  [ -n "$window" ] && break
+  kill -0 "$pid" 2>/dev/null || fail "the program ended before its window opened"
+  sleep 0.05
+done
+[ -n "$window" ] || fail "no window captioned 'Main Form' appeared"
+
+geometry() {
+  xwininfo -id "$window" | awk '
+    /Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
+    /Width:/ { w = $NF } /Height:/ { h = $NF } END { print x, y, w, h }'
+}
+
+# Number of distinct colours in a rectangle of the last screenshot.
+colours() {
+  convert "$work/screen.png" -crop "$3x$4+$1+$2" +repage -unique-colors -format '%w' info:
+}
+
+# Checks, on a screenshot, the strip of commands at the right edge of a window at x, y of
+# width w and height h: a plain face between the buttons, drawn buttons at their places, the
+# bevels on either side of the strip's left edge.
+strip_shown() {
+  local x=$1 y=$2 w=$3 h=$4
+  local left=$((x + w - 88))
+  import -window root "$work/screen.png"
+  [ "$(colours $((left + 8)) $((y + 48)) 75 40)" = 1 ] || return 1
+  local top
+  for top in 16 96 128 160; do
+    [ "$(colours $((left + 8)) $((y + top)) 75 25)" -gt 3 ] || return 1
+  done
+  [ "$(colours $((left + 8)) $((y + 400)) 73 33)" -gt 3 ] || return 1
+  [ "$(colours "$left" $((y + 2)) 1 $((h - 4)))" = 1 ] || return 1
+  [ "$(colours $((left - 1)) $((y + 2)) 1 $((h - 4)))" = 1 ] || return 1
+  [ "$(colours $((left - 1)) $((y + 2)) 2 $((h - 4)))" = 2 ] || return 1
+}
+
+wait_for_strip() {
+  for _ in $(seq 30); do
+    strip_shown "$@" && return 0
+    sleep 0.05
+  done
+  cp "$work/screen.png" "${TMPDIR:-/tmp}/flipside-e2e-failed.png"
+  fail "no command strip at the right edge of $* (screenshot kept in ${TMPDIR:-/tmp}/flipside-e2e-failed.png)"
+}
+
+read -r x y w h <<<"$(geometry)"
+[ "$x $y $w $h" = "192 107 688 453" ] || fail "window at $x,$y size ${w}x$h, not 192,107 688x453"
+wait_for_strip "$x" "$y" "$w" "$h"
+
+xdotool windowsize "$window" 900 600
+for _ in $(seq 100); do
+  read -r x y w h <<<"$(geometry)"
+  [ "$w $h" = "900 600" ] && break
+  sleep 0.05
+done
+[ "$w $h" = "900 600" ] || fail "the window did not take the size 900x600 (it is ${w}x$h)"
+wait_for_strip "$x" "$y" "$w" "$h"
+
+"$close_window" "$window"
+status=0
+for _ in $(seq 200); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.05
+done
+kill -0 "$pid" 2>/dev/null && fail "the program still runs after its window was closed"
+wait "$pid" || status=$?
+pid=
+[ "$status" = 0 ] || fail "the program ended with status $status"
+echo "window.sh: window found, placed, drawn and closed; exit status 0"

@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QMimeData>
+#include <QTest>
+#include <QUrl>
+
+#include "GuiHelpers.h"
+#include "platform/Button.h"
+#include "platform/Image.h"
+#include "ui/main.h"
+
+namespace {
+
+const QString kLoadMessage = QStringLiteral("You can only load Bitmaps (*.BMP) files");
+
+// Presses "Load", picks `path` in the file chooser and answers the message that may follow.
+// Returns the message, or null when none came.
+std::shared_ptr<TShownMessage> LoadThroughDialog(TMainForm& form, const QString& path) {
+  auto shown = std::make_shared<TShownMessage>();
+  auto answered = std::make_shared<std::shared_ptr<bool>>();
+  const auto picked = WhenModalOpens([shown, answered, path](QWidget* modal) {
+    *answered = AnswerNextMessage(shown);
+    OpenInFileDialog(modal, path);
+  });
+  form.btnLoad->click();
+  EXPECT_TRUE(*picked);
+  QApplication::processEvents();
+  return *answered && **answered ? shown : nullptr;
+}
+
+// Drops a file onto the window and answers the message that may follow.
+std::shared_ptr<TShownMessage> LoadByDrop(TMainForm& form, const QString& path) {
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(path)});
+  const QPoint spot(300, 200);
+  QDragEnterEvent enter(spot, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&form, &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDropEvent drop(spot, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&form, &drop);
+  EXPECT_TRUE(drop.isAccepted());
+
+  auto shown = std::make_shared<TShownMessage>();
+  const auto answered = AnswerNextMessage(shown);
+  // The load runs once the drop has been answered.
+  for (int i = 0; i < 5; ++i) {
+    QApplication::processEvents();
+  }
+  return *answered ? shown : nullptr;
+}
+
+void ExpectLoadRefusedMessage(const std::shared_ptr<TShownMessage>& shown) {
+  ASSERT_NE(shown, nullptr) << "no message was shown";
+  EXPECT_EQ(shown->text, kLoadMessage);
+  EXPECT_EQ(shown->caption, QStringLiteral("Error"));
+  EXPECT_EQ(shown->icon, QMessageBox::Critical);
+  EXPECT_EQ(shown->buttons, QStringList{QStringLiteral("OK")});
+  EXPECT_TRUE(shown->centredOnScreen);
+}
+
+// Puts a picture into the window the way a command does, so that WorkBitmap holds it too.
+TBitmap ShowPictureThroughACommand(TMainForm& form) {
+  form.Image1->Picture().AssignBitmap(MakeColourful(9, 5));
+  form.btnFlipV->click();
+  return form.Image1->Picture().Bitmap();
+}
+
+TEST(MainFormLoad, CancellingTheChooserChangesNothing) {
+  const auto form = ShowMainForm();
+  const TBitmap before = ShowPictureThroughACommand(*form);
+  const auto cancelled = WhenModalOpens([](QWidget* modal) { CancelFileDialog(modal); });
+  form->btnLoad->click();
+  EXPECT_TRUE(*cancelled);
+  EXPECT_TRUE(form->Image1->Picture().Bitmap().SharesImageWith(before));
+}
+
+TEST(MainFormLoad, OtherPictureTypesAreRefusedAndThePreviousPictureStays) {
+  QTemporaryDir dir;
+  const struct {
+    const char* name;
+    QString path;
+  } kFiles[] = {
+      {"an icon", WriteFile(dir, QStringLiteral("face.ico"), IconFileBytes())},
+      {"an enhanced metafile", WriteFile(dir, QStringLiteral("plan.emf"), EnhancedMetafileBytes())},
+      {"a metafile", WriteFile(dir, QStringLiteral("plan.wmf"), MetafileBytes())},
+      {"a cut-off bitmap",
+       WriteFile(dir, QStringLiteral("cut.bmp"), QByteArray("BM\x36\0\0\0", 6))},
+  };
+  for (const auto& file : kFiles) {
+    for (const bool hadPicture : {false, true}) {
+      SCOPED_TRACE(std::string(file.name) + (hadPicture ? " over a picture" : " over nothing"));
+      const auto form = ShowMainForm();
+      const TBitmap before = hadPicture ? ShowPictureThroughACommand(*form) : TBitmap();
+      ExpectLoadRefusedMessage(LoadThroughDialog(*form, file.path));
+      const TBitmap& after = form->Image1->Picture().Bitmap();
+      if (hadPicture) {
+        EXPECT_TRUE(after.SharesImageWith(before));
+      } else {
+        EXPECT_TRUE(after.Empty());
+      }
+    }
+  }
+}
+
+TEST(MainFormLoad, ASuiteBitmapLoadsAndShows) {
+  if (ReaderIsPlaceholder()) {
+    GTEST_SKIP() << "the bitmap reader is not built yet, or the BMP suite is missing";
+  }
+  for (const char* name : {"g/rgb24.bmp", "g/pal8.bmp", "g/rgb32.bmp", "g/pal1.bmp"}) {
+    SCOPED_TRACE(name);
+    const QString path = SuiteDir() + QLatin1Char('/') + QLatin1String(name);
+    TBitmap expected;
+    expected.LoadFromFile(QFile::encodeName(path).toStdString());
+
+    const auto form = ShowMainForm();
+    EXPECT_EQ(LoadThroughDialog(*form, path), nullptr);
+    const TBitmap& shown = form->Image1->Picture().Bitmap();
+    EXPECT_EQ(shown.Width(), expected.Width());
+    EXPECT_EQ(shown.Height(), expected.Height());
+    EXPECT_EQ(shown.PixelFormat(), expected.PixelFormat());
+    EXPECT_EQ(Colours(shown), Colours(expected));
+    QApplication::processEvents();
+    const QImage grab = form->Image1->grab().toImage();
+    EXPECT_EQ(Colours(grab, QRect(0, 0, expected.Width(), expected.Height())), Colours(expected));
+
+    // A refused file afterwards keeps this picture.
+    QTemporaryDir dir;
+    ExpectLoadRefusedMessage(
+        LoadThroughDialog(*form, WriteFile(dir, QStringLiteral("a.ico"), IconFileBytes())));
+    EXPECT_EQ(Colours(form->Image1->Picture().Bitmap()), Colours(expected));
+  }
+}
+
+TEST(MainFormLoad, ADroppedFileLoadsLikeAPickedOne) {
+  QTemporaryDir dir;
+  const auto form = ShowMainForm();
+  const TBitmap before = ShowPictureThroughACommand(*form);
+  ExpectLoadRefusedMessage(
+      LoadByDrop(*form, WriteFile(dir, QStringLiteral("face.ico"), IconFileBytes())));
+  EXPECT_TRUE(form->Image1->Picture().Bitmap().SharesImageWith(before));
+  ExpectLoadRefusedMessage(LoadByDrop(*form, dir.filePath(QStringLiteral("missing.bmp"))));
+  EXPECT_TRUE(form->Image1->Picture().Bitmap().SharesImageWith(before));
+
+  if (ReaderIsPlaceholder()) {
+    GTEST_SKIP() << "the bitmap reader is not built yet, or the BMP suite is missing";
+  }
+  const QString path = SuiteDir() + QStringLiteral("/g/rgb24.bmp");
+  TBitmap expected;
+  expected.LoadFromFile(QFile::encodeName(path).toStdString());
+  EXPECT_EQ(LoadByDrop(*form, path), nullptr);
+  EXPECT_EQ(Colours(form->Image1->Picture().Bitmap()), Colours(expected));
+}
+
+TEST(MainFormLoad, OnlyLocalFilesCanBeDropped) {
+  const auto form = ShowMainForm();
+  QMimeData data;
+  data.setUrls({QUrl(QStringLiteral("https://example.org/a.bmp"))});
+  QDragEnterEvent enter(QPoint(300, 200), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(form.get(), &enter);
+  EXPECT_FALSE(enter.isAccepted());
+}
+
+}  // namespace
