@@ -56,59 +56,80 @@ QString ResolveTypedPath(const QString& path, const QString& defaultExt) {
 }
 
 // Qt's dialog in its "existing file" mode refuses a typed name until it names an existing file
-// exactly, so it runs in its "any file" mode and this dialog checks the name itself once it is
-// resolved.
+// exactly, so it runs in its "any file" mode and checks the name itself once it is resolved.
 class TPictureFileDialog : public QFileDialog {
  public:
   TPictureFileDialog(QWidget* parent, QString defaultExt)
-      : QFileDialog(parent), defaultExt_(std::move(defaultExt)) {
+      : QFileDialog(parent),
+        defaultExt_(std::move(defaultExt)),
+        nameField_(findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
     setFileMode(QFileDialog::AnyFile);
+    AddPreview();
   }
+
+  // The file the user picked, once the dialog is accepted.
+  QString ChosenFile() const { return chosen_; }
 
  protected:
   void accept() override {
-    const QStringList typed = selectedFiles();
-    if (typed.size() != 1 || QFileInfo(typed.front()).isDir()) {
+    const QString typed = TypedPath();
+    if (typed.isEmpty() || QFileInfo(typed).isDir()) {
       QFileDialog::accept();  // a folder opens
       return;
     }
-    const QString resolved = ResolveTypedPath(typed.front(), defaultExt_);
+    const QString resolved = ResolveTypedPath(typed, defaultExt_);
     if (!QFileInfo(resolved).isFile()) {
       QMessageBox::warning(this, windowTitle(),
                            QStringLiteral("%1\nFile not found.\nCheck the file name and try again.")
                                .arg(QFileInfo(resolved).fileName()));
       return;
     }
-    if (resolved != typed.front()) {
-      selectFile(resolved);
-    }
-    QFileDialog::accept();
+    chosen_ = resolved;
+    QDialog::accept();
   }
 
  private:
-  QString defaultExt_;
-};
+  // The path the name field means. It shows the name of the file selected in the list, which
+  // may lie in another folder than the one shown when a whole path was typed; any other text
+  // is relative to the folder shown, "~" being the home folder. Qt's own choice would prefer
+  // a selection the text no longer names.
+  QString TypedPath() const {
+    const QString text = nameField_ != nullptr ? nameField_->text().trimmed() : QString();
+    if (text.isEmpty()) {
+      return {};
+    }
+    const QStringList selected = selectedFiles();
+    if (selected.size() == 1 && QFileInfo(selected.front()).fileName() == text) {
+      return selected.front();
+    }
+    if (text == QLatin1String("~") || text.startsWith(QLatin1String("~/"))) {
+      return QDir::home().filePath(text.mid(2));
+    }
+    return directory().filePath(text);
+  }
 
-void AddPreview(QFileDialog& dialog, const QString& defaultExt) {
-  auto* preview = new TPicturePreview(&dialog);
-  // Qt's own dialog lays itself out in a grid; the pane takes a column of its own at the right.
-  if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
-    grid->addWidget(preview, 0, grid->columnCount(), grid->rowCount(), 1);
+  void AddPreview() {
+    auto* preview = new TPicturePreview(this);
+    // Qt's own dialog lays itself out in a grid; the pane takes a column of its own at the
+    // right.
+    if (auto* grid = qobject_cast<QGridLayout*>(layout())) {
+      grid->addWidget(preview, 0, grid->columnCount(), grid->rowCount(), 1);
+    }
+    // Clicks and arrow keys make a file current; a typed name only changes the name field,
+    // which also follows the clicks.
+    connect(this, &QFileDialog::currentChanged, preview, &TPicturePreview::ShowFile);
+    if (nameField_ != nullptr) {
+      connect(nameField_, &QLineEdit::textChanged, preview, [this, preview] {
+        const QString typed = TypedPath();
+        preview->ShowFile(typed.isEmpty() ? QString() : ResolveTypedPath(typed, defaultExt_));
+      });
+    }
   }
-  // A file becomes current when clicked or reached with the arrow keys; a typed name only
-  // changes the name field, which also follows the clicks.
-  QObject::connect(&dialog, &QFileDialog::currentChanged, preview, &TPicturePreview::ShowFile);
-  if (auto* nameField = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
-    QObject::connect(
-        nameField, &QLineEdit::textChanged, preview,
-        [&dialog, preview, defaultExt](const QString& text) {
-          const QString typed = text.trimmed();
-          preview->ShowFile(typed.isEmpty()
-                                ? QString()
-                                : ResolveTypedPath(dialog.directory().filePath(typed), defaultExt));
-        });
-  }
-}
+
+  QString defaultExt_;
+  QLineEdit* nameField_;
+  QString chosen_;
+};
 
 }  // namespace
 
@@ -123,13 +144,12 @@ bool TOpenPictureDialog::Execute() {
   dialog.setWindowTitle(QStringLiteral("Open"));
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setNameFilters(filter_);
-  AddPreview(dialog, defaultExt_);
   if (!fileName_.isEmpty()) {
     dialog.selectFile(fileName_);
   }
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+  if (dialog.exec() != QDialog::Accepted || dialog.ChosenFile().isEmpty()) {
     return false;
   }
-  fileName_ = dialog.selectedFiles().front();
+  fileName_ = dialog.ChosenFile();
   return true;
 }

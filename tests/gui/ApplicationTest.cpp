@@ -56,7 +56,7 @@ TEST(DispatchEvent, AnExceptionLeavingAHandlerEndsInTheErrorDisplay) {
     auto shown = std::make_shared<TShownMessage>();
     const auto answered = AnswerNextMessage(shown);
     DispatchEvent(c.handler);
-    ASSERT_TRUE(*answered);
+    ASSERT_TRUE(answered->Ran());
     EXPECT_EQ(shown->text, QString::fromUtf8(c.shown));
     EXPECT_EQ(shown->caption, TApplication::Title());
     EXPECT_EQ(shown->icon, QMessageBox::Critical);

@@ -62,32 +62,43 @@ TModalWatchdog::TModalWatchdog() : timer_(std::make_unique<QTimer>()) {
   timer_->start();
 }
 
-std::shared_ptr<bool> WhenModalOpens(std::function<void(QWidget* modal)> action) {
-  auto ran = std::make_shared<bool>(false);
+TModalAction::TModalAction(std::function<void(QWidget* modal)> action)
+    : state_(std::make_shared<TState>()) {
   const QPointer<QWidget> before = QApplication::activeModalWidget();
   auto* timer = new QTimer(qApp);
   auto deadline = std::make_shared<QElapsedTimer>();
   deadline->start();
   timer->setInterval(5);
-  QObject::connect(timer, &QTimer::timeout, [timer, before, ran, action, deadline] {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (modal == nullptr || modal == before || !modal->isVisible()) {
-      if (deadline->elapsed() > kWaitForModalMs) {
-        timer->stop();
-        timer->deleteLater();
-      }
+  QObject::connect(timer, &QTimer::timeout, [timer, before, state = state_, action, deadline] {
+    const auto stop = [timer, state] {
+      state->stopped = true;
+      timer->stop();
+      timer->deleteLater();
+    };
+    if (state->stopped || deadline->elapsed() > kWaitForModalMs) {
+      stop();
       return;
     }
-    timer->stop();
-    timer->deleteLater();
-    *ran = true;
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr || modal == before || !modal->isVisible()) {
+      return;
+    }
+    stop();
+    state->ran = true;
     action(modal);
   });
   timer->start();
-  return ran;
 }
 
-std::shared_ptr<bool> AnswerNextMessage(std::shared_ptr<TShownMessage> shown) {
+TModalAction::~TModalAction() {
+  state_->stopped = true;
+}
+
+std::unique_ptr<TModalAction> WhenModalOpens(std::function<void(QWidget* modal)> action) {
+  return std::make_unique<TModalAction>(std::move(action));
+}
+
+std::unique_ptr<TModalAction> AnswerNextMessage(std::shared_ptr<TShownMessage> shown) {
   return WhenModalOpens([shown](QWidget* modal) {
     auto* box = qobject_cast<QMessageBox*>(modal);
     if (box == nullptr) {
@@ -111,14 +122,21 @@ std::shared_ptr<bool> AnswerNextMessage(std::shared_ptr<TShownMessage> shown) {
   });
 }
 
+void TypeFileName(QFileDialog& dialog, const QString& text) {
+  auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  ASSERT_NE(edit, nullptr);
+  QApplication::setActiveWindow(&dialog);
+  edit->setFocus();
+  ASSERT_TRUE(edit->hasFocus());
+  edit->setText(text);
+}
+
 void OpenInFileDialog(QWidget* modal, const QString& path) {
   auto* dialog = qobject_cast<QFileDialog*>(modal);
   ASSERT_NE(dialog, nullptr) << Describe(modal).toStdString();
-  auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
   auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
-  ASSERT_NE(edit, nullptr);
   ASSERT_NE(buttons, nullptr);
-  edit->setText(path);
+  TypeFileName(*dialog, path);
   QPushButton* open = buttons->button(QDialogButtonBox::Open);
   ASSERT_NE(open, nullptr);
   ASSERT_TRUE(open->isEnabled());

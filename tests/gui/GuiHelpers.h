@@ -32,9 +32,26 @@ class TModalWatchdog {
   QElapsedTimer since_;
 };
 
-// Runs `action` on the next modal window to open (another one than the modal window open
-// now, if any), from inside its event loop. Returns a flag that is set once it ran.
-std::shared_ptr<bool> WhenModalOpens(std::function<void(QWidget* modal)> action);
+// Runs an action on the next modal window to open (another one than the modal window open
+// now, if any), from inside its event loop; stops waiting when it goes, or after a few seconds.
+class TModalAction {
+ public:
+  explicit TModalAction(std::function<void(QWidget* modal)> action);
+  ~TModalAction();
+  TModalAction(const TModalAction&) = delete;
+  TModalAction& operator=(const TModalAction&) = delete;
+
+  bool Ran() const { return state_->ran; }
+
+ private:
+  struct TState {
+    bool ran = false;
+    bool stopped = false;
+  };
+  std::shared_ptr<TState> state_;
+};
+
+std::unique_ptr<TModalAction> WhenModalOpens(std::function<void(QWidget* modal)> action);
 
 // What a message box showed.
 struct TShownMessage {
@@ -46,9 +63,12 @@ struct TShownMessage {
 };
 
 // Answers the next message box with its OK button and records what it showed into `shown`.
-std::shared_ptr<bool> AnswerNextMessage(std::shared_ptr<TShownMessage> shown);
+std::unique_ptr<TModalAction> AnswerNextMessage(std::shared_ptr<TShownMessage> shown);
 
-// In a file dialog: types `path` as the file name and presses "Open".
+// In a file dialog: types `text` into the file name field the way a user does, with the field
+// focused (Qt's dialog treats typing differently otherwise).
+void TypeFileName(QFileDialog& dialog, const QString& text);
+// Types `path` as the file name and presses "Open".
 void OpenInFileDialog(QWidget* modal, const QString& path);
 void CancelFileDialog(QWidget* modal);
 

@@ -123,7 +123,7 @@ TEST(MainFormCommands, AnErrorInACommandIsShownAndLeavesTheWindowWorking) {
     auto shown = std::make_shared<TShownMessage>();
     const auto answered = AnswerNextMessage(shown);
     (form.get()->*button)->click();
-    ASSERT_TRUE(*answered);
+    ASSERT_TRUE(answered->Ran());
     EXPECT_EQ(shown->text, QStringLiteral("Bitmap pixelformat is unknown."));
     EXPECT_EQ(shown->caption, TApplication::Title());
     EXPECT_EQ(shown->icon, QMessageBox::Critical);

@@ -22,15 +22,17 @@ const QString kLoadMessage = QStringLiteral("You can only load Bitmaps (*.BMP) f
 // Returns the message, or null when none came.
 std::shared_ptr<TShownMessage> LoadThroughDialog(TMainForm& form, const QString& path) {
   auto shown = std::make_shared<TShownMessage>();
-  auto answered = std::make_shared<std::shared_ptr<bool>>();
+  auto answered = std::make_shared<std::unique_ptr<TModalAction>>();
   const auto picked = WhenModalOpens([shown, answered, path](QWidget* modal) {
     *answered = AnswerNextMessage(shown);
     OpenInFileDialog(modal, path);
   });
   form.btnLoad->click();
-  EXPECT_TRUE(*picked);
+  EXPECT_TRUE(picked->Ran());
   QApplication::processEvents();
-  return *answered && **answered ? shown : nullptr;
+  const bool messaged = *answered && (*answered)->Ran();
+  answered->reset();  // no message came: stop waiting for one
+  return messaged ? shown : nullptr;
 }
 
 // Drops a file onto the window and answers the message that may follow.
@@ -51,7 +53,7 @@ std::shared_ptr<TShownMessage> LoadByDrop(TMainForm& form, const QString& path) 
   for (int i = 0; i < 5; ++i) {
     QApplication::processEvents();
   }
-  return *answered ? shown : nullptr;
+  return answered->Ran() ? shown : nullptr;
 }
 
 void ExpectLoadRefusedMessage(const std::shared_ptr<TShownMessage>& shown) {
@@ -75,7 +77,7 @@ TEST(MainFormLoad, CancellingTheChooserChangesNothing) {
   const TBitmap before = ShowPictureThroughACommand(*form);
   const auto cancelled = WhenModalOpens([](QWidget* modal) { CancelFileDialog(modal); });
   form->btnLoad->click();
-  EXPECT_TRUE(*cancelled);
+  EXPECT_TRUE(cancelled->Ran());
   EXPECT_TRUE(form->Image1->Picture().Bitmap().SharesImageWith(before));
 }
 

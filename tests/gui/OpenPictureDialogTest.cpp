@@ -25,7 +25,7 @@ bool Execute(TOpenPictureDialog& chooser, std::function<void(QFileDialog&)> inDi
     inDialog(*dialog);
   });
   const bool picked = chooser.Execute();
-  EXPECT_TRUE(*ran);
+  EXPECT_TRUE(ran->Ran());
   return picked;
 }
 
@@ -80,7 +80,7 @@ TEST(OpenPictureDialog, ANameThatFindsNoFileIsReportedAndTheDialogStays) {
   EXPECT_FALSE(Execute(chooser, [shown, typed](QFileDialog& dialog) {
     const auto answered = AnswerNextMessage(shown);
     OpenInFileDialog(&dialog, typed);
-    QTRY_VERIFY(*answered);
+    QTRY_VERIFY(answered->Ran());
     EXPECT_TRUE(dialog.isVisible());
     dialog.reject();
   }));
@@ -140,7 +140,7 @@ TEST(OpenPictureDialog, ThePreviewFollowsTheFileNamed) {
   chooser.SetDefaultExt(QStringLiteral("BMP"));
   chooser.SetFileName(dir.filePath(QStringLiteral("plan.wmf")));
   const auto noteFor = [](QFileDialog& dialog, const QString& name) {
-    dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(name);
+    TypeFileName(dialog, name);
     return dialog.findChild<TPicturePreview*>()->Note();
   };
   Execute(chooser, [noteFor](QFileDialog& dialog) {
