@@ -81,7 +81,7 @@ class TPictureFileDialog : public QFileDialog {
     if (!QFileInfo(resolved).isFile()) {
       QMessageBox::warning(this, windowTitle(),
                            QStringLiteral("%1\nFile not found.\nCheck the file name and try again.")
-                               .arg(QFileInfo(resolved).fileName()));
+                               .arg(nameField_->text().trimmed()));
       return;
     }
     chosen_ = resolved;
@@ -144,6 +144,8 @@ bool TOpenPictureDialog::Execute() {
   dialog.setWindowTitle(QStringLiteral("Open"));
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setNameFilters(filter_);
+  // Room for the list and the preview side by side.
+  dialog.resize(dialog.sizeHint().expandedTo(QSize(820, 480)));
   if (!fileName_.isEmpty()) {
     dialog.selectFile(fileName_);
   }

@@ -85,7 +85,7 @@ TEST(OpenPictureDialog, ANameThatFindsNoFileIsReportedAndTheDialogStays) {
     dialog.reject();
   }));
   EXPECT_EQ(shown->text,
-            QStringLiteral("photo\nFile not found.\nCheck the file name and try again."));
+            typed + QStringLiteral("\nFile not found.\nCheck the file name and try again."));
   EXPECT_EQ(shown->icon, QMessageBox::Warning);
   EXPECT_EQ(chooser.FileName(), QString());
 }
