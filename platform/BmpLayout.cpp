@@ -1,0 +1,211 @@
+#include "platform/BmpLayout.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+#include "platform/BmpMasks.h"
+#include "platform/Exceptions.h"
+
+namespace {
+
+[[noreturn]] void Refuse(const std::string& reason) {
+  throw EInvalidGraphic("Bitmap " + reason);
+}
+
+std::string Str(std::int64_t value) {
+  return std::to_string(value);
+}
+
+void CheckCompression(const TBmpHeaders& h) {
+  switch (h.compression) {
+    case TBmpCompression::kJpeg:
+      Refuse("holds embedded JPEG data, which this reader does not decode");
+    case TBmpCompression::kPng:
+      Refuse("holds embedded PNG data, which this reader does not decode");
+    case TBmpCompression::kHuffman:
+      Refuse("uses OS/2 Huffman compression, which this reader does not decode");
+    case TBmpCompression::kUnknown:
+      Refuse("compression " + Str(h.rawCompression) + " is not a known compression");
+    default:
+      return;
+  }
+}
+
+bool IsRle(TBmpCompression c) {
+  return c == TBmpCompression::kRle4 || c == TBmpCompression::kRle8 || c == TBmpCompression::kRle24;
+}
+
+bool IsBitFields(TBmpCompression c) {
+  return c == TBmpCompression::kBitFields || c == TBmpCompression::kAlphaBitFields;
+}
+
+void CheckDepth(const TBmpHeaders& h) {
+  static constexpr int kDepths[] = {1, 2, 4, 8, 16, 24, 32, 64};
+  if (std::find(std::begin(kDepths), std::end(kDepths), h.bitCount) == std::end(kDepths)) {
+    Refuse("bit count " + Str(h.bitCount) + " is not a known depth");
+  }
+  const int bits = h.bitCount;
+  const bool fits = (h.compression == TBmpCompression::kNone) ||
+                    (h.compression == TBmpCompression::kRle8 && bits == 8) ||
+                    (h.compression == TBmpCompression::kRle4 && bits == 4) ||
+                    (h.compression == TBmpCompression::kRle24 && bits == 24) ||
+                    (IsBitFields(h.compression) && (bits == 16 || bits == 32));
+  if (!fits) {
+    Refuse("compression " + Str(h.rawCompression) + " does not go with " + Str(bits) +
+           " bits per pixel");
+  }
+}
+
+void CheckSize(const TBmpHeaders& h) {
+  if (h.width <= 0) {
+    Refuse("width " + Str(h.width) + " is not positive");
+  }
+  if (h.height == 0 || h.height == INT32_MIN) {
+    Refuse("height " + Str(h.height) + " is not usable");
+  }
+  if (h.planes != 1) {
+    Refuse("has " + Str(h.planes) + " planes instead of 1");
+  }
+  if (h.height < 0 && IsRle(h.compression)) {
+    Refuse("is compressed and top-down, which the format does not allow");
+  }
+}
+
+std::uint64_t StrideOf(std::int32_t width, int bits) {
+  return (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(bits) + 31) / 32 * 4;
+}
+
+int FormatBits(TPixelFormat format) {
+  switch (format) {
+    case TPixelFormat::pf1bit:
+      return 1;
+    case TPixelFormat::pf4bit:
+      return 4;
+    case TPixelFormat::pf8bit:
+      return 8;
+    case TPixelFormat::pf15bit:
+    case TPixelFormat::pf16bit:
+      return 16;
+    case TPixelFormat::pf24bit:
+      return 24;
+    default:
+      return 32;
+  }
+}
+
+void CheckLimit(const TBmpLayout& layout) {
+  const std::uint64_t rows = static_cast<std::uint64_t>(layout.height);
+  const std::uint64_t bytes = StrideOf(layout.width, FormatBits(layout.format)) * rows;
+  // Both factors are below 2^35 and 2^31, so the product cannot wrap.
+  if (bytes > kMaxPixelBytes) {
+    Refuse("of " + Str(layout.width) + " x " + Str(layout.height) + " pixels would need " +
+           Str(static_cast<std::int64_t>(bytes)) + " bytes, more than the limit of 2 GiB");
+  }
+}
+
+TPixelFormat PalettedFormat(int bits) {
+  return bits == 1 ? TPixelFormat::pf1bit
+                   : (bits == 8 ? TPixelFormat::pf8bit : TPixelFormat::pf4bit);
+}
+
+// Picks the encoding and the bitmap format that keeps as much of the file as a format can.
+void ChooseEncoding(const TBmpHeaders& h, TBmpLayout& layout) {
+  const int bits = h.bitCount;
+  switch (h.compression) {
+    case TBmpCompression::kRle4:
+      layout.encoding = TBmpEncoding::kRle4;
+      layout.format = TPixelFormat::pf4bit;
+      return;
+    case TBmpCompression::kRle8:
+      layout.encoding = TBmpEncoding::kRle8;
+      layout.format = TPixelFormat::pf8bit;
+      return;
+    case TBmpCompression::kRle24:
+      layout.encoding = TBmpEncoding::kRle24;
+      layout.format = TPixelFormat::pf24bit;
+      return;
+    default:
+      break;
+  }
+  if (bits <= 8) {
+    layout.encoding = bits == 2 ? TBmpEncoding::kTwoBit : TBmpEncoding::kCopy;
+    layout.format = PalettedFormat(bits);
+    return;
+  }
+  if (bits == 24) {
+    layout.encoding = TBmpEncoding::kCopy;
+    layout.format = TPixelFormat::pf24bit;
+    return;
+  }
+  if (bits == 64) {
+    layout.encoding = TBmpEncoding::kFixed64;
+    layout.format = TPixelFormat::pf32bit;
+    layout.alpha = true;
+    return;
+  }
+  TColorMasks masks = h.masks;
+  if (!IsBitFields(h.compression)) {
+    masks = bits == 16 ? TColorMasks{0x7C00, 0x03E0, 0x001F, 0}
+                       : TColorMasks{0xFF0000, 0xFF00, 0xFF, 0};
+  }
+  if (const std::string problem = ProblemWithMasks(masks, bits); !problem.empty()) {
+    Refuse("cannot be decoded: " + problem);
+  }
+  layout.alpha = masks.alpha != 0;
+  layout.format = TPixelFormat::pf32bit;
+  layout.encoding = TBmpEncoding::kBitFields;
+  if (masks == TColorMasks{0x7C00, 0x03E0, 0x001F, 0}) {
+    layout.encoding = TBmpEncoding::kCopy;
+    layout.format = TPixelFormat::pf15bit;
+  } else if (masks == TColorMasks{0xF800, 0x07E0, 0x001F, 0}) {
+    layout.encoding = TBmpEncoding::kCopy;
+    layout.format = TPixelFormat::pf16bit;
+  } else if (bits == 32 && masks.red == 0xFF0000 && masks.green == 0xFF00 && masks.blue == 0xFF &&
+             (masks.alpha == 0 || masks.alpha == 0xFF000000)) {
+    layout.encoding = TBmpEncoding::kCopy;
+  } else {
+    layout.masks = masks;
+  }
+}
+
+// Where the palette and the pixels lie. The palette is whatever the header declares, clamped
+// to what the depth can index and to the room before the pixels, as older writers of short
+// palettes rely on.
+void PlaceData(const TBmpHeaders& h, TBmpLayout& layout) {
+  if (h.pixelOffset < h.paletteOffset) {
+    Refuse("pixel data offset " + Str(h.pixelOffset) + " lies inside its headers");
+  }
+  if (h.pixelOffset >= h.fileSize) {
+    Refuse("pixel data offset " + Str(h.pixelOffset) + " lies at or beyond the end of the " +
+           Str(static_cast<std::int64_t>(h.fileSize)) + "-byte file");
+  }
+  layout.pixelOffset = h.pixelOffset;
+  layout.paletteOffset = h.paletteOffset;
+  layout.paletteEntrySize = h.paletteEntrySize;
+  if (h.bitCount <= 8) {
+    const std::uint64_t indexable = std::uint64_t{1} << h.bitCount;
+    const std::uint64_t declared = h.colorsUsed == 0 ? indexable : h.colorsUsed;
+    const std::uint64_t room =
+        (h.pixelOffset - h.paletteOffset) / static_cast<std::uint64_t>(h.paletteEntrySize);
+    layout.paletteCount = static_cast<std::uint32_t>(std::min({declared, indexable, room}));
+  }
+  layout.stride = StrideOf(layout.width, layout.bitCount);
+}
+
+}  // namespace
+
+TBmpLayout ValidateBmp(const TBmpHeaders& h) {
+  CheckCompression(h);
+  CheckDepth(h);
+  CheckSize(h);
+  TBmpLayout layout;
+  layout.width = h.width;
+  layout.height = h.height < 0 ? -h.height : h.height;
+  layout.topDown = h.height < 0;
+  layout.bitCount = h.bitCount;
+  ChooseEncoding(h, layout);
+  CheckLimit(layout);
+  PlaceData(h, layout);
+  return layout;
+}
