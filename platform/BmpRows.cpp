@@ -59,9 +59,12 @@ int ClampFixed(const std::uint8_t* p) {
 void DecodeCopiedRows(const TBmpLayout& layout, std::span<const std::uint8_t> pixels,
                       TBitmap& bitmap) {
   const std::size_t rowBytes = bitmap.RowBytes();
+  // A pixel cut in two by the end of the file is left out, not half copied.
+  const std::size_t unit = layout.bitCount >= 8 ? static_cast<std::size_t>(layout.bitCount) / 8 : 1;
   ForEachStoredRow(layout, pixels, bitmap,
-                   [rowBytes](const std::uint8_t* source, std::size_t bytes, std::uint8_t* row) {
-                     std::memcpy(row, source, std::min(bytes, rowBytes));
+                   [=](const std::uint8_t* source, std::size_t bytes, std::uint8_t* row) {
+                     const std::size_t held = std::min(bytes, rowBytes);
+                     std::memcpy(row, source, held - held % unit);
                    });
 }
 
