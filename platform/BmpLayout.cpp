@@ -109,63 +109,56 @@ TPixelFormat PalettedFormat(int bits) {
                    : (bits == 8 ? TPixelFormat::pf8bit : TPixelFormat::pf4bit);
 }
 
-// Picks the encoding and the bitmap format that keeps as much of the file as a format can.
-void ChooseEncoding(const TBmpHeaders& h, TBmpLayout& layout) {
+const TColorMasks kMasks555{0x7C00, 0x03E0, 0x001F, 0};
+const TColorMasks kMasks565{0xF800, 0x07E0, 0x001F, 0};
+const TColorMasks kMasksBgrx{0xFF0000, 0xFF00, 0xFF, 0};
+const TColorMasks kMasksBgra{0xFF0000, 0xFF00, 0xFF, 0xFF000000};
+
+// 16- and 32-bit pixels: the layouts a fixed format names are copied, any other is unpacked
+// to 32-bit.
+void ChooseMaskedEncoding(const TBmpHeaders& h, TBmpLayout& layout) {
   const int bits = h.bitCount;
-  switch (h.compression) {
-    case TBmpCompression::kRle4:
-      layout.encoding = TBmpEncoding::kRle4;
-      layout.format = TPixelFormat::pf4bit;
-      return;
-    case TBmpCompression::kRle8:
-      layout.encoding = TBmpEncoding::kRle8;
-      layout.format = TPixelFormat::pf8bit;
-      return;
-    case TBmpCompression::kRle24:
-      layout.encoding = TBmpEncoding::kRle24;
-      layout.format = TPixelFormat::pf24bit;
-      return;
-    default:
-      break;
-  }
-  if (bits <= 8) {
-    layout.encoding = bits == 2 ? TBmpEncoding::kTwoBit : TBmpEncoding::kCopy;
-    layout.format = PalettedFormat(bits);
-    return;
-  }
-  if (bits == 24) {
-    layout.encoding = TBmpEncoding::kCopy;
-    layout.format = TPixelFormat::pf24bit;
-    return;
-  }
-  if (bits == 64) {
-    layout.encoding = TBmpEncoding::kFixed64;
-    layout.format = TPixelFormat::pf32bit;
-    layout.alpha = true;
-    return;
-  }
-  TColorMasks masks = h.masks;
-  if (!IsBitFields(h.compression)) {
-    masks = bits == 16 ? TColorMasks{0x7C00, 0x03E0, 0x001F, 0}
-                       : TColorMasks{0xFF0000, 0xFF00, 0xFF, 0};
-  }
+  const TColorMasks masks =
+      IsBitFields(h.compression) ? h.masks : (bits == 16 ? kMasks555 : kMasksBgrx);
   if (const std::string problem = ProblemWithMasks(masks, bits); !problem.empty()) {
     Refuse("cannot be decoded: " + problem);
   }
   layout.alpha = masks.alpha != 0;
-  layout.format = TPixelFormat::pf32bit;
-  layout.encoding = TBmpEncoding::kBitFields;
-  if (masks == TColorMasks{0x7C00, 0x03E0, 0x001F, 0}) {
-    layout.encoding = TBmpEncoding::kCopy;
+  layout.encoding = TBmpEncoding::kCopy;
+  if (bits == 16 && masks == kMasks555) {
     layout.format = TPixelFormat::pf15bit;
-  } else if (masks == TColorMasks{0xF800, 0x07E0, 0x001F, 0}) {
-    layout.encoding = TBmpEncoding::kCopy;
+  } else if (bits == 16 && masks == kMasks565) {
     layout.format = TPixelFormat::pf16bit;
-  } else if (bits == 32 && masks.red == 0xFF0000 && masks.green == 0xFF00 && masks.blue == 0xFF &&
-             (masks.alpha == 0 || masks.alpha == 0xFF000000)) {
-    layout.encoding = TBmpEncoding::kCopy;
+  } else if (bits == 32 && (masks == kMasksBgrx || masks == kMasksBgra)) {
+    layout.format = TPixelFormat::pf32bit;
   } else {
+    layout.encoding = TBmpEncoding::kBitFields;
+    layout.format = TPixelFormat::pf32bit;
     layout.masks = masks;
+  }
+}
+
+// Picks the encoding and the bitmap format that keeps as much of the file as a format can.
+void ChooseEncoding(const TBmpHeaders& h, TBmpLayout& layout) {
+  const int bits = h.bitCount;
+  if (h.compression == TBmpCompression::kRle4 || h.compression == TBmpCompression::kRle8) {
+    layout.encoding = bits == 4 ? TBmpEncoding::kRle4 : TBmpEncoding::kRle8;
+    layout.format = PalettedFormat(bits);
+  } else if (h.compression == TBmpCompression::kRle24) {
+    layout.encoding = TBmpEncoding::kRle24;
+    layout.format = TPixelFormat::pf24bit;
+  } else if (bits <= 8) {
+    layout.encoding = bits == 2 ? TBmpEncoding::kTwoBit : TBmpEncoding::kCopy;
+    layout.format = PalettedFormat(bits);
+  } else if (bits == 24) {
+    layout.encoding = TBmpEncoding::kCopy;
+    layout.format = TPixelFormat::pf24bit;
+  } else if (bits == 64) {
+    layout.encoding = TBmpEncoding::kFixed64;
+    layout.format = TPixelFormat::pf32bit;
+    layout.alpha = true;
+  } else {
+    ChooseMaskedEncoding(h, layout);
   }
 }
 

@@ -171,6 +171,9 @@ void AddDirectCases(std::vector<TAcceptedBmp>& cases) {
       Accept("32-bit bit fields in a 52-byte header, channels in an odd order",
              Direct(32, {{0xFF000000, 0x0000FF00, 0x00FF0000}}, {0xFF000000, 0xFF00, 0xFF0000}, 52),
              TPixelFormat::pf32bit, {kRed, kGreen, kBlue}));
+  cases.push_back(Accept("32-bit pixels with 5-5-5 masks are unpacked, not copied",
+                         Direct(32, {{0xFFFF7C00, 0x0000001F}}, {0x7C00, 0x03E0, 0x001F}),
+                         TPixelFormat::pf32bit, {kRed, kBlue}));
   TBmpBuilder v4 = Direct(32, {{0x00FF0000, 0x000000FF}});
   v4.infoSize = 108;
   v4.masks = {0xF, 0xF0, 0xF00, 0xF000};
