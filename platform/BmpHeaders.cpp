@@ -99,20 +99,16 @@ void ParseInfoHeader(const std::uint8_t* info, TBmpHeaders& h) {
   h.rawCompression = f.U32(16);
   h.colorsUsed = f.U32(32);
   h.compression = MeaningOf(h);
-  const bool bitFields = h.compression == TBmpCompression::kBitFields ||
-                         h.compression == TBmpCompression::kAlphaBitFields;
   // From 52 bytes on the masks are part of the header (the alpha mask from 56 bytes on); other
   // encodings leave them unused.
-  if (bitFields && h.infoSize >= 52) {
+  if (IsBitFields(h.compression) && h.infoSize >= 52) {
     h.masks = {f.U32(40), f.U32(44), f.U32(48), f.U32(52)};
   }
 }
 
 // A 40-byte header keeps its bit-field masks in the 12 (or, with alpha, 16) bytes after it.
 void ParseTrailingMasks(std::span<const std::uint8_t> file, TBmpHeaders& h) {
-  const bool bitFields = h.compression == TBmpCompression::kBitFields ||
-                         h.compression == TBmpCompression::kAlphaBitFields;
-  if (!bitFields || h.infoSize >= 52) {
+  if (!IsBitFields(h.compression) || h.infoSize >= 52) {
     return;
   }
   const int count = h.compression == TBmpCompression::kAlphaBitFields ? 4 : 3;

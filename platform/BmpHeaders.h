@@ -26,6 +26,10 @@ enum class TBmpCompression : std::uint8_t {
   kUnknown,
 };
 
+inline bool IsBitFields(TBmpCompression c) {
+  return c == TBmpCompression::kBitFields || c == TBmpCompression::kAlphaBitFields;
+}
+
 // The headers of a bitmap file as stored, before any check of their values. Fields that a
 // short header lacks are zero.
 struct TBmpHeaders {

@@ -36,10 +36,6 @@ bool IsRle(TBmpCompression c) {
   return c == TBmpCompression::kRle4 || c == TBmpCompression::kRle8 || c == TBmpCompression::kRle24;
 }
 
-bool IsBitFields(TBmpCompression c) {
-  return c == TBmpCompression::kBitFields || c == TBmpCompression::kAlphaBitFields;
-}
-
 void CheckDepth(const TBmpHeaders& h) {
   static constexpr int kDepths[] = {1, 2, 4, 8, 16, 24, 32, 64};
   if (std::find(std::begin(kDepths), std::end(kDepths), h.bitCount) == std::end(kDepths)) {
@@ -57,7 +53,7 @@ void CheckDepth(const TBmpHeaders& h) {
   }
 }
 
-void CheckSize(const TBmpHeaders& h) {
+void CheckShape(const TBmpHeaders& h) {
   if (h.width <= 0) {
     Refuse("width " + Str(h.width) + " is not positive");
   }
@@ -191,7 +187,7 @@ void PlaceData(const TBmpHeaders& h, TBmpLayout& layout) {
 TBmpLayout ValidateBmp(const TBmpHeaders& h) {
   CheckCompression(h);
   CheckDepth(h);
-  CheckSize(h);
+  CheckShape(h);
   TBmpLayout layout;
   layout.width = h.width;
   layout.height = h.height < 0 ? -h.height : h.height;
