@@ -20,24 +20,16 @@ std::vector<TPaletteEntry> ReadPalette(std::span<const std::uint8_t> file, const
   return palette;
 }
 
-int PaletteBits(TPixelFormat format) {
-  switch (format) {
-    case TPixelFormat::pf1bit:
-      return 1;
-    case TPixelFormat::pf4bit:
-      return 4;
-    case TPixelFormat::pf8bit:
-      return 8;
-    default:
-      return 0;
-  }
+bool IsPaletted(TPixelFormat format) {
+  return format == TPixelFormat::pf1bit || format == TPixelFormat::pf4bit ||
+         format == TPixelFormat::pf8bit;
 }
 
 TBitmap NewBitmap(std::span<const std::uint8_t> file, const TBmpLayout& layout) {
   TBitmap bitmap;
   bitmap.SetPixelFormat(layout.format);
-  if (const int bits = PaletteBits(layout.format); bits > 0) {
-    bitmap.SetPalette(ReadPalette(file, layout, bits));
+  if (IsPaletted(layout.format)) {
+    bitmap.SetPalette(ReadPalette(file, layout, bitmap.BitsPerPixel()));
   }
   bitmap.SetAlphaChannel(layout.alpha);
   bitmap.SetSize(layout.width, layout.height);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/BitmapImage.h"
 #include "platform/BmpMasks.h"
 #include "platform/Exceptions.h"
 
@@ -72,27 +73,9 @@ std::uint64_t StrideOf(std::int32_t width, int bits) {
   return (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(bits) + 31) / 32 * 4;
 }
 
-int FormatBits(TPixelFormat format) {
-  switch (format) {
-    case TPixelFormat::pf1bit:
-      return 1;
-    case TPixelFormat::pf4bit:
-      return 4;
-    case TPixelFormat::pf8bit:
-      return 8;
-    case TPixelFormat::pf15bit:
-    case TPixelFormat::pf16bit:
-      return 16;
-    case TPixelFormat::pf24bit:
-      return 24;
-    default:
-      return 32;
-  }
-}
-
 void CheckLimit(const TBmpLayout& layout) {
   const std::uint64_t rows = static_cast<std::uint64_t>(layout.height);
-  const std::uint64_t bytes = StrideOf(layout.width, FormatBits(layout.format)) * rows;
+  const std::uint64_t bytes = StrideOf(layout.width, StorageBitsPerPixel(layout.format, 32)) * rows;
   // Both factors are below 2^35 and 2^31, so the product cannot wrap.
   if (bytes > kMaxPixelBytes) {
     Refuse("of " + Str(layout.width) + " x " + Str(layout.height) + " pixels would need " +
