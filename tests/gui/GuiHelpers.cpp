@@ -16,7 +16,6 @@
 #include <cstdlib>
 #include <ostream>
 
-#include "platform/Exceptions.h"
 #include "platform/Rgba.h"
 #include "ui/main.h"
 
@@ -241,20 +240,6 @@ QRect DrawnBounds(const QImage& image, QRgb background) {
 QString SuiteDir() {
   const QString dir = QStringLiteral(FLIPSIDE_BMPSUITE_DIR);
   return QDir(dir).exists(QStringLiteral("g")) ? dir : QString();
-}
-
-bool ReaderIsPlaceholder() {
-  if (SuiteDir().isEmpty()) {
-    return true;
-  }
-  try {
-    TBitmap bitmap;
-    bitmap.LoadFromFile(
-        QFile::encodeName(SuiteDir() + QStringLiteral("/g/rgb24.bmp")).toStdString());
-    return false;
-  } catch (const EInvalidGraphic&) {
-    return true;
-  }
 }
 
 QString WriteFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {

@@ -94,8 +94,9 @@ QRect DrawnBounds(const QImage& image, QRgb background);
 
 // The BMP suite folder, or an empty string when it is not there.
 QString SuiteDir();
-// True while LoadFromFile is still the placeholder that refuses every file.
-bool ReaderIsPlaceholder();
+// What a test says when it skips for want of the suite.
+inline constexpr const char* kNoSuite =
+    "the BMP suite is missing (set FLIPSIDE_BMPSUITE_DIR to where it is)";
 
 // Writes bytes to a file in `dir` and returns its path.
 QString WriteFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes);

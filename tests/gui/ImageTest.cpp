@@ -158,13 +158,12 @@ TEST(ImagePlacement, ALoadedPictureCoversPanel2sCaption) {
   }
 }
 
+// The placement tests run a second time with QT_SCALE_FACTOR=2; this one makes sure that run
+// really has two device pixels per pixel.
 TEST(HighDpi, RunsAtTheRatioAsked) {
   const QByteArray factor = qgetenv("QT_SCALE_FACTOR");
-  if (factor.isEmpty()) {
-    GTEST_SKIP() << "set QT_SCALE_FACTOR to run the window at another ratio";
-  }
   const auto form = ShowMainForm();
-  EXPECT_DOUBLE_EQ(form->Image1->devicePixelRatioF(), factor.toDouble());
+  EXPECT_DOUBLE_EQ(form->Image1->devicePixelRatioF(), factor.isEmpty() ? 1.0 : factor.toDouble());
 }
 
 }  // namespace

@@ -110,8 +110,8 @@ TEST(MainFormLoad, OtherPictureTypesAreRefusedAndThePreviousPictureStays) {
 }
 
 TEST(MainFormLoad, ASuiteBitmapLoadsAndShows) {
-  if (ReaderIsPlaceholder()) {
-    GTEST_SKIP() << "the bitmap reader is not built yet, or the BMP suite is missing";
+  if (SuiteDir().isEmpty()) {
+    GTEST_SKIP() << kNoSuite;
   }
   for (const char* name : {"g/rgb24.bmp", "g/pal8.bmp", "g/rgb32.bmp", "g/pal1.bmp"}) {
     SCOPED_TRACE(name);
@@ -138,6 +138,18 @@ TEST(MainFormLoad, ASuiteBitmapLoadsAndShows) {
   }
 }
 
+TEST(MainFormLoad, AnEmptyFileLoadsAsAnEmptyPicture) {
+  QTemporaryDir dir;
+  const auto form = ShowMainForm();
+  ShowPictureThroughACommand(*form);
+  EXPECT_EQ(LoadThroughDialog(*form, WriteFile(dir, QStringLiteral("empty.bmp"), QByteArray())),
+            nullptr);
+  EXPECT_TRUE(form->Image1->Picture().Bitmap().Empty());
+  // And the commands work on it without a message.
+  form->btnRotate->click();
+  EXPECT_TRUE(form->Image1->Picture().Bitmap().Empty());
+}
+
 TEST(MainFormLoad, ADroppedFileLoadsLikeAPickedOne) {
   QTemporaryDir dir;
   const auto form = ShowMainForm();
@@ -148,8 +160,8 @@ TEST(MainFormLoad, ADroppedFileLoadsLikeAPickedOne) {
   ExpectLoadRefusedMessage(LoadByDrop(*form, dir.filePath(QStringLiteral("missing.bmp"))));
   EXPECT_TRUE(form->Image1->Picture().Bitmap().SharesImageWith(before));
 
-  if (ReaderIsPlaceholder()) {
-    GTEST_SKIP() << "the bitmap reader is not built yet, or the BMP suite is missing";
+  if (SuiteDir().isEmpty()) {
+    GTEST_SKIP() << kNoSuite;
   }
   const QString path = SuiteDir() + QStringLiteral("/g/rgb24.bmp");
   TBitmap expected;

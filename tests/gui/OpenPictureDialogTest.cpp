@@ -187,8 +187,8 @@ TEST(PicturePreview, ShowsPicturesOrSaysWhyNot) {
 }
 
 TEST(PicturePreview, ReadsBitmapsWithTheProgramsReaderAndFitsThem) {
-  if (ReaderIsPlaceholder()) {
-    GTEST_SKIP() << "the bitmap reader is not built yet, or the BMP suite is missing";
+  if (SuiteDir().isEmpty()) {
+    GTEST_SKIP() << kNoSuite;
   }
   TPicturePreview preview;
   preview.resize(220, 240);

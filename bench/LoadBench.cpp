@@ -1,0 +1,145 @@
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Bitmap.h"
+#include "platform/PixelBuffer.h"
+
+// Loading a 24-bit bitmap file from the page cache, next to merely reading the same file into
+// memory: the reader should cost little more than the read itself.
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void PutLittleEndian(std::vector<char>& out, std::size_t at, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) {
+    out[at + static_cast<std::size_t>(i)] = static_cast<char>(value >> (8 * i));
+  }
+}
+
+// A bottom-up 24-bit file of the given size, written once and removed at exit.
+class TBenchFile {
+ public:
+  TBenchFile(std::int32_t width, std::int32_t height)
+      : path_(fs::temp_directory_path() /
+              ("flipside-load-" + std::to_string(width) + "x" + std::to_string(height) + "-" +
+               std::to_string(getpid()) + ".bmp")) {
+    const std::size_t stride = (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4;
+    std::vector<char> header(54, 0);
+    header[0] = 'B';
+    header[1] = 'M';
+    PutLittleEndian(header, 2, static_cast<std::uint32_t>(54 + stride * height));
+    PutLittleEndian(header, 10, 54);
+    PutLittleEndian(header, 14, 40);
+    PutLittleEndian(header, 18, static_cast<std::uint32_t>(width));
+    PutLittleEndian(header, 22, static_cast<std::uint32_t>(height));
+    header[26] = 1;
+    header[28] = 24;
+    std::ofstream out(path_, std::ios::binary);
+    out.write(header.data(), static_cast<std::streamsize>(header.size()));
+    std::vector<char> row(stride);
+    for (std::int32_t y = 0; y < height; ++y) {
+      for (std::size_t i = 0; i < stride; ++i) {
+        row[i] = static_cast<char>(i * 7 + static_cast<std::size_t>(y));
+      }
+      out.write(row.data(), static_cast<std::streamsize>(row.size()));
+    }
+    size_ = 54 + stride * static_cast<std::size_t>(height);
+  }
+  ~TBenchFile() {
+    std::error_code ignored;
+    fs::remove(path_, ignored);
+  }
+  TBenchFile(const TBenchFile&) = delete;
+  TBenchFile& operator=(const TBenchFile&) = delete;
+
+  std::string Path() const { return path_.string(); }
+  std::size_t Size() const { return size_; }
+
+ private:
+  fs::path path_;
+  std::size_t size_ = 0;
+};
+
+const TBenchFile& FileOfSize(std::int32_t width, std::int32_t height) {
+  static std::map<std::pair<std::int32_t, std::int32_t>, std::unique_ptr<TBenchFile>> files;
+  auto& file = files[{width, height}];
+  if (!file) {
+    file = std::make_unique<TBenchFile>(width, height);
+  }
+  return *file;
+}
+
+void ReadInto(const TBenchFile& file, std::uint8_t* buffer) {
+  const int fd = open(file.Path().c_str(), O_RDONLY | O_CLOEXEC);
+  std::size_t done = 0;
+  while (done < file.Size()) {
+    const ssize_t got = read(fd, buffer + done, file.Size() - done);
+    if (got <= 0) {
+      break;
+    }
+    done += static_cast<std::size_t>(got);
+  }
+  close(fd);
+}
+
+void SetCounters(benchmark::State& state, const TBenchFile& file) {
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(file.Size()));
+}
+
+// The baseline: read() into memory that is new each time, as a decoded picture's is.
+void BM_ReadFileIntoNewBuffer(benchmark::State& state) {
+  const TBenchFile& file = FileOfSize(static_cast<std::int32_t>(state.range(0)),
+                                      static_cast<std::int32_t>(state.range(1)));
+  for (auto _ : state) {
+    TPixelBuffer buffer(file.Size());
+    ReadInto(file, buffer.Data());
+    benchmark::DoNotOptimize(buffer.Data());
+  }
+  SetCounters(state, file);
+}
+
+// read() into the same memory each time: the floor, without any page faults.
+void BM_ReadFileIntoReusedBuffer(benchmark::State& state) {
+  const TBenchFile& file = FileOfSize(static_cast<std::int32_t>(state.range(0)),
+                                      static_cast<std::int32_t>(state.range(1)));
+  TPixelBuffer buffer(file.Size());
+  for (auto _ : state) {
+    ReadInto(file, buffer.Data());
+    benchmark::DoNotOptimize(buffer.Data());
+  }
+  SetCounters(state, file);
+}
+
+void BM_LoadFromFile(benchmark::State& state) {
+  const TBenchFile& file = FileOfSize(static_cast<std::int32_t>(state.range(0)),
+                                      static_cast<std::int32_t>(state.range(1)));
+  for (auto _ : state) {
+    TBitmap bitmap;
+    bitmap.LoadFromFile(file.Path());
+    benchmark::DoNotOptimize(bitmap.ConstScanLine(0));
+  }
+  SetCounters(state, file);
+}
+
+void Sizes(benchmark::internal::Benchmark* b) {
+  b->Args({8192, 8192})->Args({4000, 3000})->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+BENCHMARK(BM_ReadFileIntoNewBuffer)->Apply(Sizes);
+BENCHMARK(BM_ReadFileIntoReusedBuffer)->Apply(Sizes);
+BENCHMARK(BM_LoadFromFile)->Apply(Sizes);
+
+}  // namespace
+
+BENCHMARK_MAIN();

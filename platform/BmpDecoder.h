@@ -1,0 +1,12 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "platform/Bitmap.h"
+
+// Decodes a whole Windows bitmap file held in memory; the bitmap file reader's byte-level entry
+// point. Empty input gives an empty bitmap. A refused file raises EInvalidGraphic with the
+// reason; a picture too large for memory raises EOutOfMemory. Pixel data cut short leaves the
+// pixels the file does not hold at zero: palette index 0, or black.
+TBitmap DecodeBmp(std::span<const std::uint8_t> file);
