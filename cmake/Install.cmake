@@ -21,7 +21,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 set(CPACK_PACKAGE_NAME flipside)
 set(CPACK_PACKAGE_VENDOR "The Flipside authors")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Fast, exact viewer that mirrors and rotates Windows bitmaps")
-set(CPACK_PACKAGE_DESCRIPTION
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "Flipside loads Windows bitmap (BMP) files of every common variety, shows them in one "
     "window, and mirrors or rotates them losslessly at memory speed. Nothing is ever written "
     "back to disk.")

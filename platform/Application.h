@@ -38,12 +38,13 @@ class TApplication : private TProgramArguments, public QApplication {
   explicit TApplication(char* programName);
   ~TApplication() override;
 
+  // Makes a form owned by the application and stores it in `reference`; the first form made
+  // is the main form.
   template <class TNewForm>
-  TNewForm& CreateForm() {
+  void CreateForm(TNewForm*& reference) {
     auto form = std::make_unique<TNewForm>();
-    TNewForm& created = *form;
+    reference = form.get();
     AddForm(std::move(form));
-    return created;
   }
 
   TForm* MainForm() const noexcept;

@@ -16,6 +16,8 @@
 #include "platform/Panel.h"
 #include "ui_main.h"
 
+TMainForm* MainForm = nullptr;
+
 namespace {
 
 // The handlers by the names the form description binds them to.

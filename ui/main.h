@@ -65,3 +65,6 @@ class TMainForm : public TForm {
   std::unique_ptr<TBitmap> WorkBitmap;
   std::unique_ptr<Ui::TMainForm> form_;
 };
+
+// The program's one main window, set when the application creates it.
+extern TMainForm* MainForm;

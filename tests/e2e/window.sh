@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The real program on a virtual X display without a window manager: its window is found by
-# caption, its place and size are checked, screenshots show the command strip at the right
-# edge (also after a resize), and closing the window ends the program with status 0.
+# caption, its icon and its place and size are checked, screenshots show the command strip at
+# the right edge (also after a resize), and closing the window ends the program with status 0.
 # Usage: window.sh PROGRAM CLOSE_WINDOW_TOOL
 set -euo pipefail
 
@@ -78,6 +78,10 @@ wait_for_strip() {
   cp "$work/screen.png" "${TMPDIR:-/tmp}/flipside-e2e-failed.png"
   fail "no command strip at the right edge of $* (screenshot kept in ${TMPDIR:-/tmp}/flipside-e2e-failed.png)"
 }
+
+# The window carries the application's icon, as the desktop menu shows it.
+xprop -id "$window" _NET_WM_ICON | grep -q 'Icon (48 x 48)' || fail "the window shows no 48 x 48 icon"
+xprop -id "$window" WM_CLASS | grep -q '"flipside"' || fail "WM_CLASS does not name flipside"
 
 read -r x y w h <<<"$(geometry)"
 [ "$x $y $w $h" = "192 107 688 453" ] || fail "window at $x,$y size ${w}x$h, not 192,107 688x453"

@@ -2,7 +2,7 @@
 # Installs a build into a temporary prefix and builds its .deb; checks what a desktop expects.
 # Usage: check-install.sh BUILD_DIR
 set -euo pipefail
-build=$1
+build=$(cd "$1" && pwd)
 id=org.flipside.Flipside
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
