@@ -2,9 +2,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -14,7 +17,8 @@
 #include "platform/PixelBuffer.h"
 
 // Loading a 24-bit bitmap file from the page cache, next to merely reading the same file into
-// memory: the reader should cost little more than the read itself.
+// memory: the load should cost at most 1.1 times allocating a buffer and read()ing the file
+// into it.
 
 namespace {
 
@@ -121,24 +125,59 @@ void BM_ReadFileIntoReusedBuffer(benchmark::State& state) {
   SetCounters(state, file);
 }
 
+double SecondsOf(const std::function<void()>& work) {
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double Median(std::vector<double> values) {
+  const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+  std::nth_element(values.begin(), middle, values.end());
+  return *middle;
+}
+
+// The load, timed turn about with the baseline read into a new buffer, so that whatever else
+// runs on the machine slows both alike; which of the two goes first alternates. `vs_read` is
+// the ratio of their medians, the figure the load is held to.
 void BM_LoadFromFile(benchmark::State& state) {
   const TBenchFile& file = FileOfSize(static_cast<std::int32_t>(state.range(0)),
                                       static_cast<std::int32_t>(state.range(1)));
-  for (auto _ : state) {
+  const auto load = [&file] {
     TBitmap bitmap;
     bitmap.LoadFromFile(file.Path());
     benchmark::DoNotOptimize(bitmap.ConstScanLine(0));
+  };
+  const auto read = [&file] {
+    TPixelBuffer buffer(file.Size());
+    ReadInto(file, buffer.Data());
+    benchmark::DoNotOptimize(buffer.Data());
+  };
+  std::vector<double> loads;
+  std::vector<double> reads;
+  for (auto _ : state) {
+    const bool readFirst = loads.size() % 2 == 0;
+    if (readFirst) {
+      reads.push_back(SecondsOf(read));
+    }
+    loads.push_back(SecondsOf(load));
+    if (!readFirst) {
+      reads.push_back(SecondsOf(read));
+    }
+    state.SetIterationTime(loads.back());
   }
+  state.counters["read_ms"] = Median(reads) * 1e3;
+  state.counters["vs_read"] = Median(loads) / Median(reads);
   SetCounters(state, file);
 }
 
 void Sizes(benchmark::internal::Benchmark* b) {
-  b->Args({8192, 8192})->Args({4000, 3000})->Unit(benchmark::kMillisecond)->UseRealTime();
+  b->Args({8192, 8192})->Args({4000, 3000})->Unit(benchmark::kMillisecond);
 }
 
-BENCHMARK(BM_ReadFileIntoNewBuffer)->Apply(Sizes);
-BENCHMARK(BM_ReadFileIntoReusedBuffer)->Apply(Sizes);
-BENCHMARK(BM_LoadFromFile)->Apply(Sizes);
+BENCHMARK(BM_ReadFileIntoNewBuffer)->Apply(Sizes)->UseRealTime();
+BENCHMARK(BM_ReadFileIntoReusedBuffer)->Apply(Sizes)->UseRealTime();
+BENCHMARK(BM_LoadFromFile)->Apply(Sizes)->UseManualTime();
 
 }  // namespace
 
