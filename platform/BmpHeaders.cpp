@@ -107,16 +107,16 @@ void ParseInfoHeader(const std::uint8_t* info, TBmpHeaders& h) {
 }
 
 // A 40-byte header keeps its bit-field masks in the 12 (or, with alpha, 16) bytes after it.
-void ParseTrailingMasks(std::span<const std::uint8_t> file, TBmpHeaders& h) {
+void ParseTrailingMasks(std::span<const std::uint8_t> prefix, TBmpHeaders& h) {
   if (!IsBitFields(h.compression) || h.infoSize >= 52) {
     return;
   }
   const int count = h.compression == TBmpCompression::kAlphaBitFields ? 4 : 3;
   const std::uint64_t end = h.paletteOffset + 4 * static_cast<std::uint64_t>(count);
-  if (end > file.size()) {
+  if (end > prefix.size()) {
     throw EInvalidGraphic("Bitmap file ends inside its colour masks");
   }
-  const std::uint8_t* p = file.data() + h.paletteOffset;
+  const std::uint8_t* p = prefix.data() + h.paletteOffset;
   h.masks.red = LoadLittleEndian(p, 4);
   h.masks.green = LoadLittleEndian(p + 4, 4);
   h.masks.blue = LoadLittleEndian(p + 8, 4);
@@ -126,23 +126,23 @@ void ParseTrailingMasks(std::span<const std::uint8_t> file, TBmpHeaders& h) {
 
 }  // namespace
 
-TBmpHeaders ParseBmpHeaders(std::span<const std::uint8_t> file) {
-  if (file.size() < 2 || file[0] != 'B' || file[1] != 'M') {
+TBmpHeaders ParseBmpHeaders(std::span<const std::uint8_t> prefix, std::uint64_t fileSize) {
+  if (prefix.size() < 2 || prefix[0] != 'B' || prefix[1] != 'M') {
     throw EInvalidGraphic("Not a bitmap file: it does not begin with \"BM\"");
   }
-  if (file.size() < kFileHeaderSize + 4) {
+  if (prefix.size() < kFileHeaderSize + 4) {
     throw EInvalidGraphic("Bitmap file ends inside its file header");
   }
   TBmpHeaders h;
-  h.fileSize = file.size();
-  h.pixelOffset = LoadLittleEndian(file.data() + 10, 4);
-  h.infoSize = LoadLittleEndian(file.data() + kFileHeaderSize, 4);
+  h.fileSize = fileSize;
+  h.pixelOffset = LoadLittleEndian(prefix.data() + 10, 4);
+  h.infoSize = LoadLittleEndian(prefix.data() + kFileHeaderSize, 4);
   h.kind = KindOfSize(h.infoSize);
   h.paletteOffset = kFileHeaderSize + h.infoSize;
-  if (h.paletteOffset > file.size()) {
+  if (h.paletteOffset > prefix.size()) {
     throw EInvalidGraphic("Bitmap file ends inside its info header");
   }
-  ParseInfoHeader(file.data() + kFileHeaderSize, h);
-  ParseTrailingMasks(file, h);
+  ParseInfoHeader(prefix.data() + kFileHeaderSize, h);
+  ParseTrailingMasks(prefix, h);
   return h;
 }

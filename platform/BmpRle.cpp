@@ -149,10 +149,12 @@ bool PaintLiteral(TBmpEncoding encoding, unsigned count, TByteCursor& in, TRleCa
 
 }  // namespace
 
-void DecodeRleRows(const TBmpLayout& layout, std::span<const std::uint8_t> pixels,
-                   TBitmap& bitmap) {
+void DecodeRleRows(const TBmpLayout& layout, TBmpSource& source, TBitmap& bitmap) {
+  // The codes are read whole: compressed data is small next to the picture it gives.
+  TPixelBuffer scratch;
+  const std::uint64_t length = source.Size() - std::min(source.Size(), layout.pixelOffset);
   TRleCanvas canvas(layout, bitmap);
-  TByteCursor in(pixels);
+  TByteCursor in(source.Read(layout.pixelOffset, static_cast<std::size_t>(length), scratch));
   std::uint8_t count = 0;
   std::uint8_t code = 0;
   while (!canvas.Full() && in.Take(count) && in.Take(code)) {
