@@ -1,18 +1,17 @@
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <span>
 #include <string>
+#include <system_error>
 #include <utility>
 
 #include "platform/Bitmap.h"
 #include "platform/BmpDecoder.h"
+#include "platform/BmpFileSource.h"
 #include "platform/Exceptions.h"
-#include "platform/PixelBuffer.h"
 
 namespace {
 
@@ -36,85 +35,36 @@ class TFileDescriptor {
   int fd_;
 };
 
-// A whole file's bytes for reading: mapped from the page cache, or read into memory where the
-// file system cannot map it. Either way the decoder sees one span and the file is never
-// written.
-class TFileBytes {
- public:
-  explicit TFileBytes(const std::string& path) {
-    // Non-blocking, so that opening a FIFO by mistake cannot hang the program.
-    const TFileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (file.Get() < 0) {
-      throw EInvalidGraphic("Cannot open " + path + ": " + Reason(errno));
-    }
-    struct stat info {};
-    if (fstat(file.Get(), &info) != 0) {
-      throw EInvalidGraphic("Cannot read " + path + ": " + Reason(errno));
-    }
-    if (!S_ISREG(info.st_mode)) {
-      throw EInvalidGraphic("Cannot read " + path + ": " +
-                            (S_ISDIR(info.st_mode) ? "it is a directory" : "not a regular file"));
-    }
-    size_ = static_cast<std::size_t>(info.st_size);
-    if (size_ == 0) {
-      return;
-    }
-    void* mapped = mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, file.Get(), 0);
-    if (mapped != MAP_FAILED) {
-      mapped_ = static_cast<const std::uint8_t*>(mapped);
-      madvise(mapped, size_, MADV_SEQUENTIAL);  // a hint only
-      return;
-    }
-    ReadWhole(file.Get(), path);
+// The file is read, never mapped: another program may shorten it while it loads (an editor
+// saving over it), and a mapping would then fault where a read merely comes back short.
+TBitmap DecodeFile(const std::string& path) {
+  // Non-blocking, so that opening a FIFO by mistake cannot hang the program.
+  const TFileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (file.Get() < 0) {
+    throw EInvalidGraphic("Cannot open " + path + ": " + Reason(errno));
   }
-
-  ~TFileBytes() {
-    if (mapped_ != nullptr) {
-      munmap(const_cast<std::uint8_t*>(mapped_), size_);
-    }
+  struct stat info {};
+  if (fstat(file.Get(), &info) != 0) {
+    throw EInvalidGraphic("Cannot read " + path + ": " + Reason(errno));
   }
-  TFileBytes(const TFileBytes&) = delete;
-  TFileBytes& operator=(const TFileBytes&) = delete;
-
-  std::span<const std::uint8_t> Bytes() const {
-    return {mapped_ != nullptr ? mapped_ : copy_.Data(), size_};
+  if (!S_ISREG(info.st_mode)) {
+    throw EInvalidGraphic("Cannot read " + path + ": " +
+                          (S_ISDIR(info.st_mode) ? "it is a directory" : "not a regular file"));
   }
-
- private:
-  void ReadWhole(int fd, const std::string& path) {
-    copy_ = TPixelBuffer(size_);
-    std::size_t done = 0;
-    while (done < size_) {
-      const ssize_t got = pread(fd, copy_.Data() + done, size_ - done, static_cast<off_t>(done));
-      if (got < 0 && errno == EINTR) {
-        continue;
-      }
-      if (got < 0) {
-        throw EInvalidGraphic("Cannot read " + path + ": " + Reason(errno));
-      }
-      if (got == 0) {
-        break;  // the file shrank since fstat: decode what is there
-      }
-      done += static_cast<std::size_t>(got);
-    }
-    size_ = done;
+  TBmpFileSource source(file.Get(), static_cast<std::uint64_t>(info.st_size));
+  try {
+    return DecodeBmp(source);
+  } catch (const std::system_error& e) {
+    throw EInvalidGraphic("Cannot read " + path + ": " + Reason(e.code().value()));
+  } catch (const EInvalidGraphic& e) {
+    throw EInvalidGraphic(path + ": " + e.Message());
   }
-
-  const std::uint8_t* mapped_ = nullptr;
-  std::size_t size_ = 0;
-  TPixelBuffer copy_;
-};
+}
 
 }  // namespace
 
 void TBitmap::LoadFromFile(const std::string& path) {
-  const TFileBytes file(path);
-  TBitmap decoded;
-  try {
-    decoded = DecodeBmp(file.Bytes());
-  } catch (const EInvalidGraphic& e) {
-    throw EInvalidGraphic(path + ": " + e.Message());
-  }
+  TBitmap decoded = DecodeFile(path);
   // Only a fully decoded picture replaces this one.
   *this = std::move(decoded);
 }
