@@ -79,6 +79,15 @@ TBmpBuilder Rle(int bits, std::vector<std::uint8_t> stream) {
   return b;
 }
 
+// A row of `width` pixel values that differ from their neighbours and from the next row's.
+std::vector<std::uint64_t> Ramp(std::size_t width, std::uint64_t modulus, std::uint64_t row) {
+  std::vector<std::uint64_t> values(width);
+  for (std::size_t x = 0; x < width; ++x) {
+    values[x] = (x * 0x010203 + row * 0x500000 + 1) % modulus;
+  }
+  return values;
+}
+
 TAcceptedBmp Accept(std::string name, const TBmpBuilder& b, TPixelFormat format,
                     std::vector<std::uint32_t> rgba, bool alpha = false) {
   const std::int32_t height = b.height < 0 ? -b.height : b.height;
@@ -374,7 +383,13 @@ std::vector<TRefusedBmp> RefusedBmps() {
 }
 
 std::vector<TNamedBmp> SweepBmps() {
+  // Rows of a kilobyte or more are read in place, past padding and across rows.
+  const std::uint64_t k24 = std::uint64_t{1} << 24;
+  TBmpBuilder wideTopDown = Paletted(8, 6, {Ramp(1030, 6, 0), Ramp(1030, 6, 1)});
+  wideTopDown.height = -2;
   return {
+      {"24-bit, 343 wide", Direct(24, {Ramp(343, k24, 0), Ramp(343, k24, 1)}).Build()},
+      {"8-bit top-down, 1030 wide", wideTopDown.Build()},
       {"8-bit", Paletted(8, 6, {{0, 1, 2}, {3, 4, 5}}).Build()},
       {"1-bit core header",
        Changed(Paletted(1, 2, {{0, 1, 1}, {1, 0, 1}}), [](auto& b) { b.infoSize = 12; }).Build()},

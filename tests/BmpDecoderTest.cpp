@@ -5,6 +5,7 @@
 #include "BitmapFixtures.h"
 #include "BmpBuilder.h"
 #include "BmpCases.h"
+#include "BmpShrinking.h"
 #include "platform/BmpDecoder.h"
 #include "platform/Exceptions.h"
 #include "platform/Rgba.h"
@@ -75,7 +76,8 @@ TEST(DecodeBmp, EmptyInputGivesAnEmptyBitmap) {
 }
 
 // Every prefix of a valid file is refused while it ends before the pixels, and from the first
-// pixel byte on loads at full size, each pixel as in the whole file or still zero.
+// pixel byte on loads at full size, each pixel as in the whole file or still zero, and the bytes
+// that pad the rows zero.
 TEST(DecodeBmp, EveryPrefixIsRefusedOrLoadsWhatItHolds) {
   for (const TNamedBmp& sample : SweepBmps()) {
     SCOPED_TRACE(sample.name);
@@ -94,6 +96,7 @@ TEST(DecodeBmp, EveryPrefixIsRefusedOrLoadsWhatItHolds) {
       ASSERT_EQ(part.Width(), whole.Width());
       ASSERT_EQ(part.Height(), whole.Height());
       EXPECT_EQ(part.PixelFormat(), whole.PixelFormat());
+      EXPECT_TRUE(PaddingIsZero(part));
       const auto got = Pixels(part);
       for (std::size_t i = 0; i < got.size(); ++i) {
         EXPECT_TRUE(got[i] == expected[i] || got[i] == 0) << "pixel " << i;
@@ -102,6 +105,17 @@ TEST(DecodeBmp, EveryPrefixIsRefusedOrLoadsWhatItHolds) {
         EXPECT_EQ(got, expected);
       }
     }
+  }
+}
+
+// A file that shrinks while it is read loads like one cut short on disk, never past what the
+// reads found: before its headers are read exactly like the cut file, after them at full size
+// with the rows it no longer holds zero.
+TEST(DecodeBmp, SourceThatShrinksWhileReadLoadsWhatItStillHolds) {
+  for (const TShrinkCase& c : ShrinkCases()) {
+    SCOPED_TRACE(c.name);
+    TShrinkingMemory source(c);
+    ExpectLoadsAsCut(source, c);
   }
 }
 

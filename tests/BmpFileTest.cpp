@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "BmpCases.h"
+#include "BmpShrinking.h"
 #include "platform/Bitmap.h"
 #include "platform/Exceptions.h"
 
@@ -87,6 +88,18 @@ TEST(LoadFromFile, ReplacesThePictureAndLeavesCopiesAlone) {
   EXPECT_EQ(bitmap.Width(), sample.width);
   EXPECT_EQ(copy.Width(), 3);
   EXPECT_EQ(copy.ConstScanLine(0)[1], 7);
+}
+
+// An editor saving over the file truncates it first; a load under way then finds reads coming
+// back short, where a mapped file used to fault and end the program.
+TEST(LoadFromFile, FileTruncatedWhileItLoadsGivesWhatItStillHolds) {
+  const TTempDir dir;
+  int n = 0;
+  for (const TShrinkCase& c : ShrinkCases()) {
+    SCOPED_TRACE(c.name);
+    TShrinkingFile source(c, dir.Write("cut" + std::to_string(n++) + ".bmp", c.file).string());
+    ExpectLoadsAsCut(source, c);
+  }
 }
 
 TEST(LoadFromFile, ZeroByteFileGivesAnEmptyBitmap) {
