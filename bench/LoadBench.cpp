@@ -140,9 +140,7 @@ double Median(std::vector<double> values) {
 // The load, timed turn about with the baseline read into a new buffer, so that whatever else
 // runs on the machine slows both alike; which of the two goes first alternates. `vs_read` is
 // the ratio of their medians, the figure the load is held to.
-void BM_LoadFromFile(benchmark::State& state) {
-  const TBenchFile& file = FileOfSize(static_cast<std::int32_t>(state.range(0)),
-                                      static_cast<std::int32_t>(state.range(1)));
+void TimeLoadAgainstRead(benchmark::State& state, const TBenchFile& file) {
   const auto load = [&file] {
     TBitmap bitmap;
     bitmap.LoadFromFile(file.Path());
@@ -171,6 +169,16 @@ void BM_LoadFromFile(benchmark::State& state) {
   SetCounters(state, file);
 }
 
+void BM_LoadFromFile(benchmark::State& state) {
+  TimeLoadAgainstRead(state, FileOfSize(static_cast<std::int32_t>(state.range(0)),
+                                        static_cast<std::int32_t>(state.range(1))));
+}
+
+// Rows of 24 bytes: the reader must not pay a read per row.
+void BM_LoadNarrowTallFile(benchmark::State& state) {
+  TimeLoadAgainstRead(state, FileOfSize(8, 2'000'000));
+}
+
 void Sizes(benchmark::internal::Benchmark* b) {
   b->Args({8192, 8192})->Args({4000, 3000})->Unit(benchmark::kMillisecond);
 }
@@ -178,6 +186,7 @@ void Sizes(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_ReadFileIntoNewBuffer)->Apply(Sizes)->UseRealTime();
 BENCHMARK(BM_ReadFileIntoReusedBuffer)->Apply(Sizes)->UseRealTime();
 BENCHMARK(BM_LoadFromFile)->Apply(Sizes)->UseManualTime();
+BENCHMARK(BM_LoadNarrowTallFile)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace
 
