@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "imaging/MirrorKernels.h"
-#include "imaging/RotateKernels.h"
+#include "imaging/TransformKernels.h"
 #include "platform/DisplayDepth.h"
 
 namespace {
@@ -25,6 +25,10 @@ int TransformBits(const TBitmap& bitmap) {
 
 std::size_t RowBytesOf(std::int32_t width, int bits) {
   return (static_cast<std::size_t>(width) * static_cast<std::size_t>(bits) + 7) / 8;
+}
+
+const TTransformKernels& Kernels() noexcept {
+  return GetTransformKernels(DetectSimdLevel());
 }
 
 }  // namespace
@@ -53,9 +57,10 @@ std::int32_t GetBytesPerPixel(const TBitmap& bitmap) {
 void FlipTopBottom(TBitmap& bitmap) {
   const std::size_t rowBytes = RowBytesOf(bitmap.Width(), TransformBits(bitmap));
   const std::int32_t height = bitmap.Height();
+  const TSwapRowsKernel swapRows = Kernels().swapRows;
   for (std::int32_t r = 0; r < height / 2; ++r) {
     std::uint8_t* top = bitmap.ScanLine(r);  // the first call unshares; nothing has moved yet
-    SwapRows(top, bitmap.ScanLine(height - 1 - r), rowBytes);
+    swapRows(top, bitmap.ScanLine(height - 1 - r), rowBytes);
   }
 }
 
@@ -66,12 +71,9 @@ void FlipLeftRight(TBitmap& bitmap) {
   if (width < 2) {
     return;
   }
+  const TReverseKernel reverse = Kernels().ForBits(bits).reverse;
   for (std::int32_t r = 0; r < height; ++r) {
-    if (bits < 8) {
-      ReversePackedPixels(bitmap.ScanLine(r), width, bits);
-    } else {
-      ReversePixels(bitmap.ScanLine(r), width, bits / 8);
-    }
+    reverse(bitmap.ScanLine(r), width);
   }
 }
 
@@ -92,7 +94,7 @@ void RotateCounterClockwise(TBitmap& bitmap) {
   if (width > 0 && height > 0) {
     const TConstPlane source{bitmap.ConstScanLine(0), bitmap.RowStride()};
     const TPlane target{rotated.ScanLine(0), rotated.RowStride()};
-    RotatePixelsCounterClockwise(source, target, width, height, bits);
+    Kernels().ForBits(bits).rotate(source, target, width, height);
   }
   bitmap = std::move(rotated);
 }
