@@ -39,9 +39,10 @@ TBitmap MakePicture(TPixelFormat format, TSize size) {
   picture.SetPixelFormat(format);
   picture.SetSize(size.width, size.height);
   std::uint64_t state = 0x9E3779B97F4A7C15u;
+  const std::size_t stride = picture.RowStride();
   for (std::int32_t y = 0; y < size.height; ++y) {
     std::uint8_t* row = picture.ScanLine(y);
-    for (std::size_t i = 0; i < picture.RowStride(); ++i) {
+    for (std::size_t i = 0; i < stride; ++i) {
       state ^= state << 13;
       state ^= state >> 7;
       state ^= state << 17;

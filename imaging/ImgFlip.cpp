@@ -54,13 +54,21 @@ std::int32_t GetBytesPerPixel(const TBitmap& bitmap) {
   throw EInvalidPixelFormat();
 }
 
+// Rows lie `RowStride()` apart from row 0, so a transform asks for one row address only; the
+// asking makes the image private, before anything has moved.
+
 void FlipTopBottom(TBitmap& bitmap) {
   const std::size_t rowBytes = RowBytesOf(bitmap.Width(), TransformBits(bitmap));
   const std::int32_t height = bitmap.Height();
+  if (rowBytes == 0 || height < 2) {
+    return;
+  }
   const TSwapRowsKernel swapRows = Kernels().swapRows;
+  std::uint8_t* const rows = bitmap.ScanLine(0);
+  const std::size_t stride = bitmap.RowStride();
   for (std::int32_t r = 0; r < height / 2; ++r) {
-    std::uint8_t* top = bitmap.ScanLine(r);  // the first call unshares; nothing has moved yet
-    swapRows(top, bitmap.ScanLine(height - 1 - r), rowBytes);
+    swapRows(rows + static_cast<std::size_t>(r) * stride,
+             rows + static_cast<std::size_t>(height - 1 - r) * stride, rowBytes);
   }
 }
 
@@ -68,12 +76,14 @@ void FlipLeftRight(TBitmap& bitmap) {
   const int bits = TransformBits(bitmap);
   const auto width = static_cast<std::size_t>(bitmap.Width());
   const std::int32_t height = bitmap.Height();
-  if (width < 2) {
+  if (width < 2 || height < 1) {
     return;
   }
   const TReverseKernel reverse = Kernels().ForBits(bits).reverse;
-  for (std::int32_t r = 0; r < height; ++r) {
-    reverse(bitmap.ScanLine(r), width);
+  std::uint8_t* row = bitmap.ScanLine(0);
+  const std::size_t stride = bitmap.RowStride();
+  for (std::int32_t r = 0; r < height; ++r, row += stride) {
+    reverse(row, width);
   }
 }
 

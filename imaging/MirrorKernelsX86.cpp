@@ -4,19 +4,30 @@
 
 #include <immintrin.h>
 
+#include <array>
+
 #include "imaging/MirrorKernels.h"
 #include "imaging/PackedRow.h"
 #include "imaging/X86Target.h"
 
-// Each row is reversed in place by exchanging reversed chunks from its two ends, both loaded
-// before either is stored; the middle, shorter than two chunks, goes to a smaller chunk or to
-// the portable code. The packed formats reverse whole bytes and then shift (see PackedRow.h).
+// A row is reversed in place by exchanging reversed chunks from its two ends. Once fewer than
+// two chunks are left, one more pair of overlapping chunks finishes the row if one chunk
+// fits: both chunks of a pair are loaded before either is stored, and a byte that both cover
+// gets the same value from each. What is left goes to the next smaller chunk, at last to the
+// portable code. The packed formats reverse whole bytes, and the pixels inside each byte,
+// then shift the row into place (see PackedRow.h).
 
 namespace {
 
 using std::size_t;
 using std::uint8_t;
 
+FLIPSIDE_SSSE3 inline __m128i Load8(const uint8_t* p) {
+  return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+}
+FLIPSIDE_SSSE3 inline void Store8(uint8_t* p, __m128i v) {
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v);
+}
 FLIPSIDE_SSSE3 inline __m128i Load16(const uint8_t* p) {
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
 }
@@ -30,34 +41,42 @@ FLIPSIDE_AVX2 inline void Store32(uint8_t* p, __m256i v) {
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
 }
 
-// Byte order within 16 bytes that reverses pixels of PixelBytes bytes.
-template <int PixelBytes>
-FLIPSIDE_SSSE3 inline __m128i ReversingShuffle() {
-  if constexpr (PixelBytes == 1) {
-    return _mm_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
-  } else {
-    return _mm_setr_epi8(14, 15, 12, 13, 10, 11, 8, 9, 6, 7, 4, 5, 2, 3, 0, 1);
+// The byte order that reverses the pixels of PixelBytes bytes in the first Bytes bytes.
+template <int PixelBytes, int Bytes>
+constexpr std::array<std::uint8_t, 16> kPixelReversal = [] {
+  std::array<std::uint8_t, 16> order{};
+  for (int k = 0; k < 16; ++k) {
+    const int pixels = Bytes / PixelBytes;
+    order[static_cast<size_t>(k)] = static_cast<std::uint8_t>(
+        k < Bytes ? (pixels - 1 - k / PixelBytes) * PixelBytes + k % PixelBytes : 0x80);
   }
+  return order;
+}();
+
+template <int PixelBytes, int Bytes>
+FLIPSIDE_SSSE3 inline __m128i PixelReversal() {
+  return Load16(kPixelReversal<PixelBytes, Bytes>.data());
 }
 
-// The pixels inside each byte reversed: bits through a nibble table, or the two nibbles.
+// The pixels inside each byte reversed (Bits 1 or 4); whole bytes (8) stay as they are.
 template <int Bits>
 FLIPSIDE_SSSE3 inline __m128i ReverseInBytes(__m128i v) {
   const __m128i low = _mm_set1_epi8(0x0F);
   if constexpr (Bits == 1) {
-    const __m128i reversedLowToHigh = _mm_setr_epi8(
+    // Each nibble's reverse, from a table, moved to the other half of its byte.
+    const __m128i reversedToHigh = _mm_setr_epi8(
         0x00, static_cast<char>(0x80), 0x40, static_cast<char>(0xC0), 0x20, static_cast<char>(0xA0),
         0x60, static_cast<char>(0xE0), 0x10, static_cast<char>(0x90), 0x50, static_cast<char>(0xD0),
         0x30, static_cast<char>(0xB0), 0x70, static_cast<char>(0xF0));
-    const __m128i reversedHighToLow = _mm_setr_epi8(0x0, 0x8, 0x4, 0xC, 0x2, 0xA, 0x6, 0xE, 0x1,
-                                                    0x9, 0x5, 0xD, 0x3, 0xB, 0x7, 0xF);
-    const __m128i lowNibbles = _mm_and_si128(v, low);
-    const __m128i highNibbles = _mm_and_si128(_mm_srli_epi16(v, 4), low);
-    return _mm_or_si128(_mm_shuffle_epi8(reversedLowToHigh, lowNibbles),
-                        _mm_shuffle_epi8(reversedHighToLow, highNibbles));
-  } else {
+    const __m128i reversedToLow = _mm_setr_epi8(0x0, 0x8, 0x4, 0xC, 0x2, 0xA, 0x6, 0xE, 0x1, 0x9,
+                                                0x5, 0xD, 0x3, 0xB, 0x7, 0xF);
+    return _mm_or_si128(_mm_shuffle_epi8(reversedToHigh, _mm_and_si128(v, low)),
+                        _mm_shuffle_epi8(reversedToLow, _mm_and_si128(_mm_srli_epi16(v, 4), low)));
+  } else if constexpr (Bits == 4) {
     return _mm_or_si128(_mm_and_si128(_mm_srli_epi16(v, 4), low),
                         _mm_andnot_si128(low, _mm_slli_epi16(v, 4)));
+  } else {
+    return v;
   }
 }
 
@@ -65,39 +84,51 @@ template <int Bits>
 FLIPSIDE_AVX2 inline __m256i ReverseInBytes(__m256i v) {
   const __m256i low = _mm256_set1_epi8(0x0F);
   if constexpr (Bits == 1) {
-    const __m256i reversedLowToHigh = _mm256_broadcastsi128_si256(_mm_setr_epi8(
+    const __m256i reversedToHigh = _mm256_setr_epi8(
         0x00, static_cast<char>(0x80), 0x40, static_cast<char>(0xC0), 0x20, static_cast<char>(0xA0),
         0x60, static_cast<char>(0xE0), 0x10, static_cast<char>(0x90), 0x50, static_cast<char>(0xD0),
-        0x30, static_cast<char>(0xB0), 0x70, static_cast<char>(0xF0)));
-    const __m256i reversedHighToLow = _mm256_broadcastsi128_si256(_mm_setr_epi8(
-        0x0, 0x8, 0x4, 0xC, 0x2, 0xA, 0x6, 0xE, 0x1, 0x9, 0x5, 0xD, 0x3, 0xB, 0x7, 0xF));
-    const __m256i lowNibbles = _mm256_and_si256(v, low);
-    const __m256i highNibbles = _mm256_and_si256(_mm256_srli_epi16(v, 4), low);
-    return _mm256_or_si256(_mm256_shuffle_epi8(reversedLowToHigh, lowNibbles),
-                           _mm256_shuffle_epi8(reversedHighToLow, highNibbles));
-  } else {
+        0x30, static_cast<char>(0xB0), 0x70, static_cast<char>(0xF0), 0x00, static_cast<char>(0x80),
+        0x40, static_cast<char>(0xC0), 0x20, static_cast<char>(0xA0), 0x60, static_cast<char>(0xE0),
+        0x10, static_cast<char>(0x90), 0x50, static_cast<char>(0xD0), 0x30, static_cast<char>(0xB0),
+        0x70, static_cast<char>(0xF0));
+    const __m256i reversedToLow = _mm256_setr_epi8(
+        0x0, 0x8, 0x4, 0xC, 0x2, 0xA, 0x6, 0xE, 0x1, 0x9, 0x5, 0xD, 0x3, 0xB, 0x7, 0xF, 0x0, 0x8,
+        0x4, 0xC, 0x2, 0xA, 0x6, 0xE, 0x1, 0x9, 0x5, 0xD, 0x3, 0xB, 0x7, 0xF);
+    return _mm256_or_si256(
+        _mm256_shuffle_epi8(reversedToHigh, _mm256_and_si256(v, low)),
+        _mm256_shuffle_epi8(reversedToLow, _mm256_and_si256(_mm256_srli_epi16(v, 4), low)));
+  } else if constexpr (Bits == 4) {
     return _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi16(v, 4), low),
                            _mm256_andnot_si256(low, _mm256_slli_epi16(v, 4)));
+  } else {
+    return v;
   }
 }
 
-// Chunks: kBytes bytes reversed as whole pixels by Reverse(left, right), which exchanges the
-// reversed chunk at left with the reversed chunk at right.
+// Chunks of kBytes bytes: Exchange(left, right) stores the reversed chunk at right to left
+// and the reversed chunk at left to right. Bits is 1 or 4 for the bytes of packed rows.
 
-template <int PixelBytes>
+template <int PixelBytes, int Bits = 8>
+struct TChunk8 {
+  static constexpr size_t kBytes = 8;
+  FLIPSIDE_SSSE3 static void Exchange(uint8_t* left, uint8_t* right) {
+    const __m128i order = PixelReversal<PixelBytes, 8>();
+    const __m128i a = Load8(left);
+    const __m128i b = Load8(right);
+    Store8(left, ReverseInBytes<Bits>(_mm_shuffle_epi8(b, order)));
+    Store8(right, ReverseInBytes<Bits>(_mm_shuffle_epi8(a, order)));
+  }
+};
+
+template <int PixelBytes, int Bits = 8>
 struct TChunk16 {
   static constexpr size_t kBytes = 16;
   FLIPSIDE_SSSE3 static void Exchange(uint8_t* left, uint8_t* right) {
+    const __m128i order = PixelReversal<PixelBytes, 16>();
     const __m128i a = Load16(left);
     const __m128i b = Load16(right);
-    if constexpr (PixelBytes == 4) {
-      Store16(left, _mm_shuffle_epi32(b, 0x1B));
-      Store16(right, _mm_shuffle_epi32(a, 0x1B));
-    } else {
-      const __m128i order = ReversingShuffle<PixelBytes>();
-      Store16(left, _mm_shuffle_epi8(b, order));
-      Store16(right, _mm_shuffle_epi8(a, order));
-    }
+    Store16(left, ReverseInBytes<Bits>(_mm_shuffle_epi8(b, order)));
+    Store16(right, ReverseInBytes<Bits>(_mm_shuffle_epi8(a, order)));
   }
 };
 
@@ -152,71 +183,93 @@ struct TChunk48 {
   }
 };
 
-template <int Bits>
-struct TPackedChunk16 {
-  static constexpr size_t kBytes = 16;
-  FLIPSIDE_SSSE3 static void Exchange(uint8_t* left, uint8_t* right) {
-    const __m128i order = ReversingShuffle<1>();
-    const __m128i a = Load16(left);
-    const __m128i b = Load16(right);
-    Store16(left, ReverseInBytes<Bits>(_mm_shuffle_epi8(b, order)));
-    Store16(right, ReverseInBytes<Bits>(_mm_shuffle_epi8(a, order)));
+// Both 16-byte lanes reversed, then the lanes exchanged.
+template <int PixelBytes, int Bits = 8>
+struct TChunk32 {
+  static constexpr size_t kBytes = 32;
+  FLIPSIDE_AVX2 static __m256i Reverse(__m256i v) {
+    const __m256i order = _mm256_broadcastsi128_si256(PixelReversal<PixelBytes, 16>());
+    return ReverseInBytes<Bits>(_mm256_permute4x64_epi64(_mm256_shuffle_epi8(v, order), 0x4E));
+  }
+  FLIPSIDE_AVX2 static void Exchange(uint8_t* left, uint8_t* right) {
+    const __m256i a = Load32(left);
+    const __m256i b = Load32(right);
+    Store32(left, Reverse(b));
+    Store32(right, Reverse(a));
   }
 };
 
-// Reverses the 16-byte lanes of v after reversing each lane by `order`.
-FLIPSIDE_AVX2 inline __m256i ReverseLanes(__m256i v, __m256i order) {
-  return _mm256_permute4x64_epi64(_mm256_shuffle_epi8(v, order), 0x4E);
+// Reverses row[0, bytes) with Chunk as far as it goes, then moves row and bytes to the middle
+// that is left.
+template <typename Chunk>
+FLIPSIDE_SSSE3 void ReverseByChunks(uint8_t*& row, size_t& bytes) {
+  if (bytes < Chunk::kBytes) {
+    return;
+  }
+  size_t done = 0;
+  for (; bytes - 2 * done >= 2 * Chunk::kBytes; done += Chunk::kBytes) {
+    Chunk::Exchange(row + done, row + bytes - done - Chunk::kBytes);
+  }
+  if (bytes - 2 * done >= Chunk::kBytes) {
+    Chunk::Exchange(row + done, row + bytes - done - Chunk::kBytes);
+    bytes = 0;
+    return;
+  }
+  row += done;
+  bytes -= 2 * done;
+}
+
+template <typename Chunk>
+FLIPSIDE_AVX2 void ReverseByChunksAvx2(uint8_t*& row, size_t& bytes) {
+  if (bytes < Chunk::kBytes) {
+    return;
+  }
+  size_t done = 0;
+  for (; bytes - 2 * done >= 2 * Chunk::kBytes; done += Chunk::kBytes) {
+    Chunk::Exchange(row + done, row + bytes - done - Chunk::kBytes);
+  }
+  if (bytes - 2 * done >= Chunk::kBytes) {
+    Chunk::Exchange(row + done, row + bytes - done - Chunk::kBytes);
+    bytes = 0;
+    return;
+  }
+  row += done;
+  bytes -= 2 * done;
+}
+
+// Reverses the pixels of PixelBytes bytes in row[0, bytes) with the SSSE3 chunks and the
+// portable code.
+template <int PixelBytes>
+FLIPSIDE_SSSE3 void ReverseSsse3(uint8_t* row, size_t bytes) {
+  if constexpr (PixelBytes == 3) {
+    ReverseByChunks<TChunk48>(row, bytes);
+  } else {
+    ReverseByChunks<TChunk16<PixelBytes>>(row, bytes);
+    ReverseByChunks<TChunk8<PixelBytes>>(row, bytes);
+  }
+  ReversePixels(row, bytes / PixelBytes, PixelBytes);
 }
 
 template <int PixelBytes>
-struct TChunk32 {
-  static constexpr size_t kBytes = 32;
-  FLIPSIDE_AVX2 static void Exchange(uint8_t* left, uint8_t* right) {
-    const __m256i a = Load32(left);
-    const __m256i b = Load32(right);
-    if constexpr (PixelBytes == 4) {
-      const __m256i order = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
-      Store32(left, _mm256_permutevar8x32_epi32(b, order));
-      Store32(right, _mm256_permutevar8x32_epi32(a, order));
-    } else {
-      const __m256i order = _mm256_broadcastsi128_si256(ReversingShuffle<PixelBytes>());
-      Store32(left, ReverseLanes(b, order));
-      Store32(right, ReverseLanes(a, order));
-    }
+FLIPSIDE_AVX2 void ReverseAvx2(uint8_t* row, size_t bytes) {
+  if constexpr (PixelBytes != 3) {
+    ReverseByChunksAvx2<TChunk32<PixelBytes>>(row, bytes);
   }
-};
-
-template <int Bits>
-struct TPackedChunk32 {
-  static constexpr size_t kBytes = 32;
-  FLIPSIDE_AVX2 static void Exchange(uint8_t* left, uint8_t* right) {
-    const __m256i order = _mm256_broadcastsi128_si256(ReversingShuffle<1>());
-    const __m256i a = Load32(left);
-    const __m256i b = Load32(right);
-    Store32(left, ReverseInBytes<Bits>(ReverseLanes(b, order)));
-    Store32(right, ReverseInBytes<Bits>(ReverseLanes(a, order)));
-  }
-};
-
-// Exchanges chunks from both ends of row[0, bytes) while two fit; returns the bytes done at
-// each end.
-template <typename Chunk>
-FLIPSIDE_SSSE3 size_t ExchangeChunks(uint8_t* row, size_t bytes) {
-  size_t done = 0;
-  for (; bytes - 2 * done >= 2 * Chunk::kBytes; done += Chunk::kBytes) {
-    Chunk::Exchange(row + done, row + bytes - done - Chunk::kBytes);
-  }
-  return done;
+  ReverseSsse3<PixelBytes>(row, bytes);
 }
 
-template <typename Chunk>
-FLIPSIDE_AVX2 size_t ExchangeChunksAvx2(uint8_t* row, size_t bytes) {
-  size_t done = 0;
-  for (; bytes - 2 * done >= 2 * Chunk::kBytes; done += Chunk::kBytes) {
-    Chunk::Exchange(row + done, row + bytes - done - Chunk::kBytes);
-  }
-  return done;
+// Reverses the bytes of row[0, bytes) and the pixels of Bits bits inside each.
+template <int Bits>
+FLIPSIDE_SSSE3 void ReverseBytesSsse3(uint8_t* row, size_t bytes) {
+  ReverseByChunks<TChunk16<1, Bits>>(row, bytes);
+  ReverseByChunks<TChunk8<1, Bits>>(row, bytes);
+  ReverseBytesThrough(row, bytes, kReversedInByte<Bits>);
+}
+
+template <int Bits>
+FLIPSIDE_AVX2 void ReverseBytesAvx2(uint8_t* row, size_t bytes) {
+  ReverseByChunksAvx2<TChunk32<1, Bits>>(row, bytes);
+  ReverseBytesSsse3<Bits>(row, bytes);
 }
 
 // Shifts row[0, bytes) left by `shift` bits (1 to 7), zero into the end.
@@ -250,18 +303,6 @@ FLIPSIDE_AVX2 void ShiftBitsLeftAvx2(uint8_t* row, size_t bytes, unsigned shift)
   ShiftBitsLeft(row + k, bytes - k, shift);
 }
 
-template <int Bits>
-FLIPSIDE_SSSE3 void ReverseBytesSsse3(uint8_t* row, size_t bytes) {
-  const size_t done = ExchangeChunks<TPackedChunk16<Bits>>(row, bytes);
-  ReverseBytesThrough(row + done, bytes - 2 * done, kReversedInByte<Bits>);
-}
-
-template <int Bits>
-FLIPSIDE_AVX2 void ReverseBytesAvx2(uint8_t* row, size_t bytes) {
-  const size_t done = ExchangeChunksAvx2<TPackedChunk32<Bits>>(row, bytes);
-  ReverseBytesSsse3<Bits>(row + done, bytes - 2 * done);
-}
-
 template <int Bits, void (*ReverseBytes)(uint8_t*, size_t),
           void (*ShiftLeft)(uint8_t*, size_t, unsigned)>
 void ReversePacked(uint8_t* row, size_t count) {
@@ -278,12 +319,100 @@ void ReversePacked(uint8_t* row, size_t count) {
   }
 }
 
+// Row exchanges: whole 64-byte pieces, then what is left with one pair of overlapping pieces
+// per row loaded before either is stored (so that no byte is exchanged twice), then single
+// bytes for fewer than 8.
+
+template <typename Piece>
+FLIPSIDE_SSSE3 inline void SwapEnds(uint8_t* a, uint8_t* b, size_t bytes) {
+  const auto aHead = Piece::Load(a);
+  const auto aTail = Piece::Load(a + bytes - Piece::kBytes);
+  const auto bHead = Piece::Load(b);
+  const auto bTail = Piece::Load(b + bytes - Piece::kBytes);
+  Piece::Store(a, bHead);
+  Piece::Store(a + bytes - Piece::kBytes, bTail);
+  Piece::Store(b, aHead);
+  Piece::Store(b + bytes - Piece::kBytes, aTail);
+}
+
+struct TPiece8 {
+  static constexpr size_t kBytes = 8;
+  FLIPSIDE_SSSE3 static __m128i Load(const uint8_t* p) { return Load8(p); }
+  FLIPSIDE_SSSE3 static void Store(uint8_t* p, __m128i v) { Store8(p, v); }
+};
+
+struct TPiece16 {
+  static constexpr size_t kBytes = 16;
+  FLIPSIDE_SSSE3 static __m128i Load(const uint8_t* p) { return Load16(p); }
+  FLIPSIDE_SSSE3 static void Store(uint8_t* p, __m128i v) { Store16(p, v); }
+};
+
+FLIPSIDE_AVX2 inline void SwapEnds32(uint8_t* a, uint8_t* b, size_t bytes) {
+  const __m256i aHead = Load32(a);
+  const __m256i aTail = Load32(a + bytes - 32);
+  const __m256i bHead = Load32(b);
+  const __m256i bTail = Load32(b + bytes - 32);
+  Store32(a, bHead);
+  Store32(a + bytes - 32, bTail);
+  Store32(b, aHead);
+  Store32(b + bytes - 32, aTail);
+}
+
+FLIPSIDE_SSSE3 void SwapRest(uint8_t* a, uint8_t* b, size_t bytes) {
+  if (bytes >= 32) {
+    SwapEnds<TPiece16>(a, b, 16);
+    SwapEnds<TPiece16>(a + 16, b + 16, bytes - 16);
+  } else if (bytes >= 16) {
+    SwapEnds<TPiece16>(a, b, bytes);
+  } else if (bytes >= 8) {
+    SwapEnds<TPiece8>(a, b, bytes);
+  } else {
+    ::SwapRows(a, b, bytes);
+  }
+}
+
+FLIPSIDE_SSSE3 void SwapRowsSsse3(uint8_t* a, uint8_t* b, size_t bytes) {
+  size_t k = 0;
+  for (; k + 64 <= bytes; k += 64) {
+    __m128i x[4];
+    __m128i y[4];
+    for (int j = 0; j < 4; ++j) {
+      x[j] = Load16(a + k + 16 * j);
+      y[j] = Load16(b + k + 16 * j);
+    }
+    for (int j = 0; j < 4; ++j) {
+      Store16(a + k + 16 * j, y[j]);
+      Store16(b + k + 16 * j, x[j]);
+    }
+  }
+  SwapRest(a + k, b + k, bytes - k);
+}
+
+FLIPSIDE_AVX2 void SwapRowsAvx2(uint8_t* a, uint8_t* b, size_t bytes) {
+  size_t k = 0;
+  for (; k + 64 <= bytes; k += 64) {
+    const __m256i x0 = Load32(a + k);
+    const __m256i x1 = Load32(a + k + 32);
+    const __m256i y0 = Load32(b + k);
+    const __m256i y1 = Load32(b + k + 32);
+    Store32(a + k, y0);
+    Store32(a + k + 32, y1);
+    Store32(b + k, x0);
+    Store32(b + k + 32, x1);
+  }
+  if (bytes - k >= 32) {
+    SwapEnds32(a + k, b + k, bytes - k);
+  } else {
+    SwapRest(a + k, b + k, bytes - k);
+  }
+}
+
 }  // namespace
 
 namespace ssse3 {
 
 void SwapRows(uint8_t* a, uint8_t* b, size_t bytes) {
-  ::SwapRows(a, b, bytes);
+  SwapRowsSsse3(a, b, bytes);
 }
 
 void ReversePixels1(uint8_t* row, size_t count) {
@@ -295,23 +424,19 @@ void ReversePixels4(uint8_t* row, size_t count) {
 }
 
 void ReversePixels8(uint8_t* row, size_t count) {
-  const size_t done = ExchangeChunks<TChunk16<1>>(row, count);
-  ReversePixels(row + done, count - 2 * done, 1);
+  ReverseSsse3<1>(row, count);
 }
 
 void ReversePixels16(uint8_t* row, size_t count) {
-  const size_t done = ExchangeChunks<TChunk16<2>>(row, 2 * count);
-  ReversePixels(row + done, count - done, 2);
+  ReverseSsse3<2>(row, 2 * count);
 }
 
 void ReversePixels24(uint8_t* row, size_t count) {
-  const size_t done = ExchangeChunks<TChunk48>(row, 3 * count);
-  ReversePixels(row + done, count - 2 * done / 3, 3);
+  ReverseSsse3<3>(row, 3 * count);
 }
 
 void ReversePixels32(uint8_t* row, size_t count) {
-  const size_t done = ExchangeChunks<TChunk16<4>>(row, 4 * count);
-  ReversePixels(row + done, count - done / 2, 4);
+  ReverseSsse3<4>(row, 4 * count);
 }
 
 }  // namespace ssse3
@@ -319,7 +444,7 @@ void ReversePixels32(uint8_t* row, size_t count) {
 namespace avx2 {
 
 void SwapRows(uint8_t* a, uint8_t* b, size_t bytes) {
-  ssse3::SwapRows(a, b, bytes);
+  SwapRowsAvx2(a, b, bytes);
 }
 
 void ReversePixels1(uint8_t* row, size_t count) {
@@ -331,22 +456,19 @@ void ReversePixels4(uint8_t* row, size_t count) {
 }
 
 void ReversePixels8(uint8_t* row, size_t count) {
-  const size_t done = ExchangeChunksAvx2<TChunk32<1>>(row, count);
-  ssse3::ReversePixels8(row + done, count - 2 * done);
+  ReverseAvx2<1>(row, count);
 }
 
 void ReversePixels16(uint8_t* row, size_t count) {
-  const size_t done = ExchangeChunksAvx2<TChunk32<2>>(row, 2 * count);
-  ssse3::ReversePixels16(row + done, count - done);
+  ReverseAvx2<2>(row, 2 * count);
 }
 
 void ReversePixels24(uint8_t* row, size_t count) {
-  ssse3::ReversePixels24(row, count);
+  ReverseAvx2<3>(row, 3 * count);
 }
 
 void ReversePixels32(uint8_t* row, size_t count) {
-  const size_t done = ExchangeChunksAvx2<TChunk32<4>>(row, 4 * count);
-  ssse3::ReversePixels32(row + done, count - done / 2);
+  ReverseAvx2<4>(row, 4 * count);
 }
 
 }  // namespace avx2
