@@ -1,17 +1,21 @@
 // The three transforms on large pictures in every sized format, each beside a memcpy of the
 // same picture, so that script/bench can report every time as a multiple of the memcpy.
-// Names are "<operation>/<format>/<width>x<height>".
+// Names are "<operation>/<format>/<width>x<height>". Run with
+// --benchmark_enable_random_interleaving=true so that each transform and its memcpy are
+// measured over the same stretch of time on a shared machine.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <cstring>
-#include <optional>
+#include <map>
 #include <string>
+#include <utility>
 
 #include "imaging/ImgFlip.h"
 #include "imaging/TransformKernels.h"
 #include "platform/Bitmap.h"
+#include "platform/PixelBuffer.h"
 
 namespace {
 
@@ -33,25 +37,6 @@ std::string FormatName(TPixelFormat format) {
   return kNames[static_cast<int>(format)];
 }
 
-// Every byte of every row written, so that all storage is touched before timing starts.
-TBitmap MakePicture(TPixelFormat format, TSize size) {
-  TBitmap picture;
-  picture.SetPixelFormat(format);
-  picture.SetSize(size.width, size.height);
-  std::uint64_t state = 0x9E3779B97F4A7C15u;
-  const std::size_t stride = picture.RowStride();
-  for (std::int32_t y = 0; y < size.height; ++y) {
-    std::uint8_t* row = picture.ScanLine(y);
-    for (std::size_t i = 0; i < stride; ++i) {
-      state ^= state << 13;
-      state ^= state >> 7;
-      state ^= state << 17;
-      row[i] = static_cast<std::uint8_t>(state);
-    }
-  }
-  return picture;
-}
-
 int TransformBits(TPixelFormat format, const TBitmap& picture) {
   switch (format) {
     case TPixelFormat::pf1bit:
@@ -63,100 +48,131 @@ int TransformBits(TPixelFormat format, const TBitmap& picture) {
   }
 }
 
-// The pictures of the benchmark running now: one to transform and one more to copy or rotate
-// into. Only one format and size is held at a time, the largest take 256 MiB each.
-class TPictures {
- public:
-  struct TPair {
-    TBitmap picture;
-    TBitmap other;
-  };
-
-  TPair& For(TPixelFormat format, TSize size) {
-    if (!pair_ || format_ != format || size_.width != size.width || size_.height != size.height) {
-      pair_.reset();
-      pair_ = TPair{MakePicture(format, size), MakePicture(format, size)};
-      format_ = format;
-      size_ = size;
-    }
-    return *pair_;
-  }
-
- private:
-  std::optional<TPair> pair_;
-  TPixelFormat format_ = TPixelFormat::pfDevice;
-  TSize size_{};
-};
+std::size_t StrideFor(std::int32_t width, int bits) {
+  return (static_cast<std::size_t>(width) * static_cast<std::size_t>(bits) + 31) / 32 * 4;
+}
 
 std::size_t PictureBytes(const TBitmap& picture) {
   return picture.RowStride() * static_cast<std::size_t>(picture.Height());
 }
+
+// Every byte of every row written, so that all storage is touched before timing starts.
+TBitmap MakePicture(TPixelFormat format, TSize size) {
+  TBitmap picture;
+  picture.SetPixelFormat(format);
+  picture.SetSize(size.width, size.height);
+  std::uint64_t state = 0x9E3779B97F4A7C15u;
+  std::uint8_t* bytes = picture.ScanLine(0);
+  for (std::size_t i = 0; i < PictureBytes(picture); ++i) {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    bytes[i] = static_cast<std::uint8_t>(state);
+  }
+  return picture;
+}
+
+// The pictures, made on first use and kept for the whole run, since the benchmarks run in
+// random order; and for each size one touched buffer as large as its 32-bit picture, which
+// the memcpy and the rotation into touched storage write to.
+class TPictures {
+ public:
+  TBitmap& Picture(TPixelFormat format, TSize size) {
+    auto found = pictures_.find(Key(format, size));
+    if (found == pictures_.end()) {
+      found = pictures_.emplace(Key(format, size), MakePicture(format, size)).first;
+    }
+    return found->second;
+  }
+
+  std::uint8_t* Scratch(TSize size) {
+    auto found = scratch_.find(Key(TPixelFormat::pf32bit, size));
+    if (found == scratch_.end()) {
+      TPixelBuffer buffer(StrideFor(size.width, 32) * static_cast<std::size_t>(size.height));
+      std::memset(buffer.Data(), 1, buffer.Size());
+      found = scratch_.emplace(Key(TPixelFormat::pf32bit, size), std::move(buffer)).first;
+    }
+    return found->second.Data();
+  }
+
+ private:
+  static std::string Key(TPixelFormat format, TSize size) {
+    return FormatName(format) + std::to_string(size.width) + "x" + std::to_string(size.height);
+  }
+
+  std::map<std::string, TBitmap> pictures_;
+  std::map<std::string, TPixelBuffer> scratch_;
+};
 
 void SetBytes(benchmark::State& state, const TBitmap& picture) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                           static_cast<std::int64_t>(PictureBytes(picture)));
 }
 
+template <typename Body>
+void Add(TPictures& pictures, std::string operation, TPixelFormat format, TSize size, Body body) {
+  operation.append("/").append(FormatName(format)).append("/");
+  operation.append(std::to_string(size.width)).append("x").append(std::to_string(size.height));
+  benchmark::RegisterBenchmark(operation.c_str(),
+                               [&pictures, format, size, body](benchmark::State& state) {
+                                 TBitmap& picture = pictures.Picture(format, size);
+                                 body(state, picture, pictures.Scratch(size), format);
+                                 SetBytes(state, picture);
+                               })
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+}
+
 void RegisterAll(TPictures& pictures) {
   for (const TSize size : kSizes) {
     for (const TPixelFormat format : kFormats) {
-      const auto add = [&](std::string name, auto body) {
-        name.append("/").append(FormatName(format)).append("/");
-        name.append(std::to_string(size.width)).append("x").append(std::to_string(size.height));
-        benchmark::RegisterBenchmark(name.c_str(),
-                                     [&pictures, format, size, body](benchmark::State& state) {
-                                       body(state, pictures.For(format, size));
-                                     })
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
-      };
-      add("memcpy", [](benchmark::State& state, TPictures::TPair& pair) {
-        const std::size_t bytes = PictureBytes(pair.picture);
-        for (auto _ : state) {
-          std::memcpy(pair.other.ScanLine(0), pair.picture.ConstScanLine(0), bytes);
-          benchmark::ClobberMemory();
-        }
-        SetBytes(state, pair.picture);
-      });
-      add("FlipTopBottom", [](benchmark::State& state, TPictures::TPair& pair) {
-        for (auto _ : state) {
-          FlipTopBottom(pair.picture);
-          benchmark::ClobberMemory();
-        }
-        SetBytes(state, pair.picture);
-      });
-      add("FlipLeftRight", [](benchmark::State& state, TPictures::TPair& pair) {
-        for (auto _ : state) {
-          FlipLeftRight(pair.picture);
-          benchmark::ClobberMemory();
-        }
-        SetBytes(state, pair.picture);
-      });
-      // The rotation proper, into storage that an earlier rotation already touched.
-      add("RotateTouched", [format](benchmark::State& state, TPictures::TPair& pair) {
-        const TBitmap& source = pair.picture;
-        const std::int32_t width = source.Width();
-        const std::int32_t height = source.Height();
-        TBitmap target = source.BlankOfSize(height, width);
-        const TRotateKernel rotate =
-            GetTransformKernels(DetectSimdLevel()).ForBits(TransformBits(format, source)).rotate;
-        const TConstPlane from{source.ConstScanLine(0), source.RowStride()};
-        const TPlane to{target.ScanLine(0), target.RowStride()};
-        rotate(from, to, width, height);
-        for (auto _ : state) {
-          rotate(from, to, width, height);
-          benchmark::ClobberMemory();
-        }
-        SetBytes(state, source);
-      });
-      // The whole transform: fresh storage for the new picture, the old one released.
-      add("Rotate", [](benchmark::State& state, TPictures::TPair& pair) {
-        for (auto _ : state) {
-          RotateCounterClockwise(pair.picture);
-          benchmark::ClobberMemory();
-        }
-        SetBytes(state, pair.picture);
-      });
+      Add(pictures, "memcpy", format, size,
+          [](benchmark::State& state, TBitmap& picture, std::uint8_t* scratch, TPixelFormat) {
+            const std::size_t bytes = PictureBytes(picture);
+            for (auto _ : state) {
+              std::memcpy(scratch, picture.ConstScanLine(0), bytes);
+              benchmark::ClobberMemory();
+            }
+          });
+      Add(pictures, "FlipTopBottom", format, size,
+          [](benchmark::State& state, TBitmap& picture, std::uint8_t*, TPixelFormat) {
+            for (auto _ : state) {
+              FlipTopBottom(picture);
+              benchmark::ClobberMemory();
+            }
+          });
+      Add(pictures, "FlipLeftRight", format, size,
+          [](benchmark::State& state, TBitmap& picture, std::uint8_t*, TPixelFormat) {
+            for (auto _ : state) {
+              FlipLeftRight(picture);
+              benchmark::ClobberMemory();
+            }
+          });
+      // The rotation proper, into storage that is already touched.
+      Add(pictures, "RotateTouched", format, size,
+          [](benchmark::State& state, TBitmap& picture, std::uint8_t* scratch,
+             TPixelFormat format) {
+            const int bits = TransformBits(format, picture);
+            const TRotateKernel rotate =
+                GetTransformKernels(DetectSimdLevel()).ForBits(bits).rotate;
+            const TConstPlane from{picture.ConstScanLine(0), picture.RowStride()};
+            const TPlane to{scratch, StrideFor(picture.Height(), bits)};
+            for (auto _ : state) {
+              rotate(from, to, picture.Width(), picture.Height());
+              benchmark::ClobberMemory();
+            }
+          });
+      // The window's command: the rotation of a copy that shares the picture, into fresh
+      // storage, and the release of the previous result.
+      Add(pictures, "Rotate", format, size,
+          [](benchmark::State& state, TBitmap& picture, std::uint8_t*, TPixelFormat) {
+            TBitmap work;
+            for (auto _ : state) {
+              work.Assign(picture);
+              RotateCounterClockwise(work);
+              benchmark::ClobberMemory();
+            }
+          });
     }
   }
 }

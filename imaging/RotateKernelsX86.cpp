@@ -423,47 +423,44 @@ FLIPSIDE_AVX2 void StageTileAvx2(const uint8_t* source, size_t sourceStride, int
   }
 }
 
-inline uint8_t* AlignUp(uint8_t* p) {
-  return p + (64 - reinterpret_cast<std::uintptr_t>(p) % 64) % 64;
-}
-inline uint8_t* AlignDown(uint8_t* p) {
-  return p - reinterpret_cast<std::uintptr_t>(p) % 64;
+// Bytes from p to the next cache-line boundary, 0 on one.
+inline size_t ToLineEnd(const uint8_t* p) {
+  return (64 - reinterpret_cast<std::uintptr_t>(p) % 64) % 64;
 }
 
-// How far a target row is written once bytes [0, upTo) of it are staged: all of them when
-// they are the last or lie within the row's first cache line, else up to the last whole line.
-inline uint8_t* Frontier(uint8_t* row, size_t upTo, bool last) {
-  uint8_t* const end = row + upTo;
-  if (last || end <= AlignUp(row)) {
-    return end;
+// How many bytes of a target row are written once bytes [0, upTo) of it are staged: all of
+// them when they are the last or lie within the row's first cache line, else up to the last
+// whole line.
+inline size_t Frontier(const uint8_t* row, size_t upTo, bool last) {
+  if (last || upTo <= ToLineEnd(row)) {
+    return upTo;
   }
-  return std::max(AlignUp(row), AlignDown(end));
+  return upTo - (reinterpret_cast<std::uintptr_t>(row) + upTo) % 64;
 }
 
-// Bytes [from, to) of a target row: the part before the first whole cache line and after the
+// `bytes` bytes from src to dst: the part before the first whole cache line and after the
 // last one with ordinary stores, the whole lines with streaming stores.
-FLIPSIDE_SSSE3 void StreamSpan(uint8_t* from, const uint8_t* src, uint8_t* to) {
-  uint8_t* const first = std::min(AlignUp(from), to);
-  std::memcpy(from, src, static_cast<size_t>(first - from));
-  src += first - from;
-  uint8_t* line = first;
-  for (; to - line >= 64; line += 64, src += 64) {
-    for (int j = 0; j < 64; j += 16) {
-      _mm_stream_si128(reinterpret_cast<__m128i*>(line + j), Load16(src + j));
+FLIPSIDE_SSSE3 void StreamSpan(uint8_t* dst, const uint8_t* src, size_t bytes) {
+  const size_t head = std::min(bytes, ToLineEnd(dst));
+  std::memcpy(dst, src, head);
+  size_t k = head;
+  for (; bytes - k >= 64; k += 64) {
+    for (size_t j = 0; j < 64; j += 16) {
+      _mm_stream_si128(reinterpret_cast<__m128i*>(dst + k + j), Load16(src + k + j));
     }
   }
-  std::memcpy(line, src, static_cast<size_t>(to - line));
+  std::memcpy(dst + k, src + k, bytes - k);
 }
 
 // Writes bytes [begin, end) of a target row, staged at `staged`. Streaming stores must write
 // whole cache lines, so the end of a line that the next tile completes waits, carried to the
 // room before `staged` for the next run.
 FLIPSIDE_SSSE3 void StreamRun(uint8_t* row, size_t begin, size_t end, bool last, uint8_t* staged) {
-  uint8_t* const from = Frontier(row, begin, false);
-  uint8_t* const to = Frontier(row, end, last);
-  const uint8_t* src = staged - (row + begin - from);
-  StreamSpan(from, src, to);
-  const auto carry = static_cast<size_t>(row + end - to);
+  const size_t from = Frontier(row, begin, false);
+  const size_t to = Frontier(row, end, last);
+  const uint8_t* src = staged - (begin - from);
+  StreamSpan(row + from, src, to - from);
+  const size_t carry = end - to;
   std::memmove(staged - carry, src + (to - from), carry);
 }
 

@@ -26,6 +26,22 @@ TEST(PixelBuffer, IsZeroFilledAndLargeOnesStartOnAHugePage) {
   }
 }
 
+// A released large buffer's storage comes back for the next one, which must not see its
+// bytes.
+TEST(PixelBuffer, ReusedStorageIsZeroFilledAgain) {
+  constexpr std::size_t kMiB = std::size_t{1} << 20;
+  for (const std::size_t size : {5 * kMiB, 3 * kMiB + 7, kMiB + 1}) {
+    SCOPED_TRACE("size " + std::to_string(size));
+    {
+      TPixelBuffer used(size + 4096);
+      std::fill(used.Data(), used.Data() + used.Size(), 0xA5);
+    }
+    TPixelBuffer buffer(size);
+    EXPECT_TRUE(std::all_of(buffer.Data(), buffer.Data() + size, [](auto b) { return b == 0; }));
+    buffer.Data()[size - 1] = 1;
+  }
+}
+
 TEST(PixelBuffer, MovesOwnership) {
   TPixelBuffer first(3 << 20);
   std::uint8_t* const data = first.Data();
