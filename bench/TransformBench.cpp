@@ -162,11 +162,15 @@ void RegisterAll(TPictures& pictures) {
               benchmark::ClobberMemory();
             }
           });
-      // The window's command: the rotation of a copy that shares the picture, into fresh
-      // storage, and the release of the previous result.
+      // The window's command, over and over: the rotation of a copy that shares the
+      // picture, into new storage (that of the result before, see PixelBuffer), and the
+      // release of the result before. One untimed round first, since the benchmarks run in
+      // random order and the one before may have left storage of another size.
       Add(pictures, "Rotate", format, size,
           [](benchmark::State& state, TBitmap& picture, std::uint8_t*, TPixelFormat) {
             TBitmap work;
+            work.Assign(picture);
+            RotateCounterClockwise(work);
             for (auto _ : state) {
               work.Assign(picture);
               RotateCounterClockwise(work);

@@ -183,6 +183,52 @@ struct TChunk48 {
   }
 };
 
+// Thirty-two 3-byte pixels: the reversal of the first 16 and of the last 16 in the two lanes
+// of three AVX2 vectors, by TChunk48's shuffles, then the halves exchanged.
+struct TChunk96 {
+  static constexpr size_t kBytes = 96;
+
+  FLIPSIDE_AVX2 static void Load(const uint8_t* p, __m256i (&v)[3]) {
+    for (int k = 0; k < 3; ++k) {
+      v[k] = _mm256_inserti128_si256(_mm256_castsi128_si256(Load16(p + 16 * k)),
+                                     Load16(p + 48 + 16 * k), 1);
+    }
+  }
+
+  // The lower lanes go to the upper half of the chunk and the upper lanes to the lower.
+  FLIPSIDE_AVX2 static void StoreExchanged(uint8_t* p, const __m256i (&v)[3]) {
+    for (int k = 0; k < 3; ++k) {
+      Store16(p + 16 * k, _mm256_extracti128_si256(v[k], 1));
+      Store16(p + 48 + 16 * k, _mm256_castsi256_si128(v[k]));
+    }
+  }
+
+  FLIPSIDE_AVX2 static void Reverse(const __m256i (&in)[3], __m256i (&out)[3]) {
+    constexpr auto& kShuffles = TChunk48::kShuffles;
+    for (int o = 0; o < 3; ++o) {
+      out[o] = _mm256_setzero_si256();
+      for (int i = 0; i < 3; ++i) {
+        if (kShuffles.used[o][i]) {
+          const __m256i mask = _mm256_broadcastsi128_si256(Load16(kShuffles.mask[o][i]));
+          out[o] = _mm256_or_si256(out[o], _mm256_shuffle_epi8(in[i], mask));
+        }
+      }
+    }
+  }
+
+  FLIPSIDE_AVX2 static void Exchange(uint8_t* left, uint8_t* right) {
+    __m256i a[3];
+    __m256i b[3];
+    Load(left, a);
+    Load(right, b);
+    __m256i reversed[3];
+    Reverse(b, reversed);
+    StoreExchanged(left, reversed);
+    Reverse(a, reversed);
+    StoreExchanged(right, reversed);
+  }
+};
+
 // Both 16-byte lanes reversed, then the lanes exchanged.
 template <int PixelBytes, int Bits = 8>
 struct TChunk32 {
@@ -252,7 +298,9 @@ FLIPSIDE_SSSE3 void ReverseSsse3(uint8_t* row, size_t bytes) {
 
 template <int PixelBytes>
 FLIPSIDE_AVX2 void ReverseAvx2(uint8_t* row, size_t bytes) {
-  if constexpr (PixelBytes != 3) {
+  if constexpr (PixelBytes == 3) {
+    ReverseByChunksAvx2<TChunk96>(row, bytes);
+  } else {
     ReverseByChunksAvx2<TChunk32<PixelBytes>>(row, bytes);
   }
   ReverseSsse3<PixelBytes>(row, bytes);
