@@ -63,13 +63,8 @@ void FlipTopBottom(TBitmap& bitmap) {
   if (rowBytes == 0 || height < 2) {
     return;
   }
-  const TSwapRowsKernel swapRows = Kernels().swapRows;
   std::uint8_t* const rows = bitmap.ScanLine(0);
-  const std::size_t stride = bitmap.RowStride();
-  for (std::int32_t r = 0; r < height / 2; ++r) {
-    swapRows(rows + static_cast<std::size_t>(r) * stride,
-             rows + static_cast<std::size_t>(height - 1 - r) * stride, rowBytes);
-  }
+  Kernels().flipRows(TPlane{rows, bitmap.RowStride()}, height, rowBytes);
 }
 
 void FlipLeftRight(TBitmap& bitmap) {

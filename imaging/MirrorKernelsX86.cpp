@@ -406,11 +406,15 @@ FLIPSIDE_AVX2 inline void SwapEnds32(uint8_t* a, uint8_t* b, size_t bytes) {
   Store32(b + bytes - 32, aTail);
 }
 
+// Fewer than 64 bytes.
 FLIPSIDE_SSSE3 void SwapRest(uint8_t* a, uint8_t* b, size_t bytes) {
   if (bytes >= 32) {
-    SwapEnds<TPiece16>(a, b, 16);
-    SwapEnds<TPiece16>(a + 16, b + 16, bytes - 16);
-  } else if (bytes >= 16) {
+    SwapEnds<TPiece16>(a, b, 32);
+    a += 32;
+    b += 32;
+    bytes -= 32;
+  }
+  if (bytes >= 16) {
     SwapEnds<TPiece16>(a, b, bytes);
   } else if (bytes >= 8) {
     SwapEnds<TPiece8>(a, b, bytes);
@@ -419,7 +423,7 @@ FLIPSIDE_SSSE3 void SwapRest(uint8_t* a, uint8_t* b, size_t bytes) {
   }
 }
 
-FLIPSIDE_SSSE3 void SwapRowsSsse3(uint8_t* a, uint8_t* b, size_t bytes) {
+FLIPSIDE_SSSE3 inline void SwapRowsSsse3(uint8_t* a, uint8_t* b, size_t bytes) {
   size_t k = 0;
   for (; k + 64 <= bytes; k += 64) {
     __m128i x[4];
@@ -436,7 +440,7 @@ FLIPSIDE_SSSE3 void SwapRowsSsse3(uint8_t* a, uint8_t* b, size_t bytes) {
   SwapRest(a + k, b + k, bytes - k);
 }
 
-FLIPSIDE_AVX2 void SwapRowsAvx2(uint8_t* a, uint8_t* b, size_t bytes) {
+FLIPSIDE_AVX2 inline void SwapRowsAvx2(uint8_t* a, uint8_t* b, size_t bytes) {
   size_t k = 0;
   for (; k + 64 <= bytes; k += 64) {
     const __m256i x0 = Load32(a + k);
@@ -455,12 +459,26 @@ FLIPSIDE_AVX2 void SwapRowsAvx2(uint8_t* a, uint8_t* b, size_t bytes) {
   }
 }
 
+FLIPSIDE_SSSE3 void FlipRowsSsse3(TPlane plane, std::int32_t height, size_t rowBytes) {
+  for (std::int32_t r = 0; r < height / 2; ++r) {
+    SwapRowsSsse3(plane.rows + static_cast<size_t>(r) * plane.stride,
+                  plane.rows + static_cast<size_t>(height - 1 - r) * plane.stride, rowBytes);
+  }
+}
+
+FLIPSIDE_AVX2 void FlipRowsAvx2(TPlane plane, std::int32_t height, size_t rowBytes) {
+  for (std::int32_t r = 0; r < height / 2; ++r) {
+    SwapRowsAvx2(plane.rows + static_cast<size_t>(r) * plane.stride,
+                 plane.rows + static_cast<size_t>(height - 1 - r) * plane.stride, rowBytes);
+  }
+}
+
 }  // namespace
 
 namespace ssse3 {
 
-void SwapRows(uint8_t* a, uint8_t* b, size_t bytes) {
-  SwapRowsSsse3(a, b, bytes);
+void FlipRows(TPlane plane, std::int32_t height, size_t rowBytes) {
+  FlipRowsSsse3(plane, height, rowBytes);
 }
 
 void ReversePixels1(uint8_t* row, size_t count) {
@@ -491,8 +509,8 @@ void ReversePixels32(uint8_t* row, size_t count) {
 
 namespace avx2 {
 
-void SwapRows(uint8_t* a, uint8_t* b, size_t bytes) {
-  SwapRowsAvx2(a, b, bytes);
+void FlipRows(TPlane plane, std::int32_t height, size_t rowBytes) {
+  FlipRowsAvx2(plane, height, rowBytes);
 }
 
 void ReversePixels1(uint8_t* row, size_t count) {

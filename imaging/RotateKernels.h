@@ -1,18 +1,8 @@
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 
-// A picture's rows in one block of memory, `stride` bytes apart.
-struct TPlane {
-  std::uint8_t* rows;
-  std::size_t stride;
-};
-
-struct TConstPlane {
-  const std::uint8_t* rows;
-  std::size_t stride;
-};
+#include "imaging/Plane.h"
 
 // Source columns x0 .. x1 - 1 of source rows y0 .. y1 - 1.
 struct TRegion {

@@ -12,7 +12,7 @@
 
 // SSSE3 byte shuffles in 16-byte vectors.
 namespace ssse3 {
-void SwapRows(std::uint8_t* a, std::uint8_t* b, std::size_t bytes);
+void FlipRows(TPlane plane, std::int32_t height, std::size_t rowBytes);
 void ReversePixels1(std::uint8_t* row, std::size_t count);
 void ReversePixels4(std::uint8_t* row, std::size_t count);
 void ReversePixels8(std::uint8_t* row, std::size_t count);
@@ -29,7 +29,7 @@ void RotatePixels32(TConstPlane source, TPlane target, std::int32_t width, std::
 
 // AVX2 in 32-byte vectors where that pays; the rest is the SSSE3 kernel.
 namespace avx2 {
-void SwapRows(std::uint8_t* a, std::uint8_t* b, std::size_t bytes);
+void FlipRows(TPlane plane, std::int32_t height, std::size_t rowBytes);
 void ReversePixels1(std::uint8_t* row, std::size_t count);
 void ReversePixels4(std::uint8_t* row, std::size_t count);
 void ReversePixels8(std::uint8_t* row, std::size_t count);

@@ -20,7 +20,7 @@ constexpr TPixelKernels kPortablePixels = {
 };
 
 constexpr TTransformKernels kPortable = {
-    SwapRows,
+    FlipRows,
     kPortablePixels<1>,
     kPortablePixels<4>,
     kPortablePixels<8>,
@@ -31,7 +31,7 @@ constexpr TTransformKernels kPortable = {
 
 #if defined(__x86_64__)
 constexpr TTransformKernels kSsse3 = {
-    ssse3::SwapRows,
+    ssse3::FlipRows,
     {ssse3::ReversePixels1, ssse3::RotatePixels1},
     {ssse3::ReversePixels4, ssse3::RotatePixels4},
     {ssse3::ReversePixels8, ssse3::RotatePixels8},
@@ -41,7 +41,7 @@ constexpr TTransformKernels kSsse3 = {
 };
 
 constexpr TTransformKernels kAvx2 = {
-    avx2::SwapRows,
+    avx2::FlipRows,
     {avx2::ReversePixels1, avx2::RotatePixels1},
     {avx2::ReversePixels4, avx2::RotatePixels4},
     {avx2::ReversePixels8, avx2::RotatePixels8},

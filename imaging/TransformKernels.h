@@ -6,8 +6,8 @@
 #include "imaging/RotateKernels.h"
 #include "imaging/SimdLevel.h"
 
-// Exchanges two rows of `bytes` bytes.
-using TSwapRowsKernel = void (*)(std::uint8_t* a, std::uint8_t* b, std::size_t bytes);
+// As FlipRows: row r and row height - 1 - r exchanged, rowBytes bytes of each.
+using TFlipRowsKernel = void (*)(TPlane plane, std::int32_t height, std::size_t rowBytes);
 // Reverses `count` pixels in place; in a packed row the bits after the last pixel keep their
 // value.
 using TReverseKernel = void (*)(std::uint8_t* row, std::size_t count);
@@ -22,7 +22,7 @@ struct TPixelKernels {
 
 // The inner loops of the three transforms at one instruction-set level.
 struct TTransformKernels {
-  TSwapRowsKernel swapRows;
+  TFlipRowsKernel flipRows;
   TPixelKernels bits1;
   TPixelKernels bits4;
   TPixelKernels bits8;

@@ -71,16 +71,19 @@ TEST_P(KernelTest, ReverseMatchesThePortableKernel) {
   }
 }
 
-TEST_P(KernelTest, SwapRowsMatchesThePortableKernel) {
-  for (const std::size_t bytes : {0, 1, 15, 16, 17, 31, 32, 33, 64, 100, 4097}) {
-    SCOPED_TRACE("bytes " + std::to_string(bytes));
-    const Bytes original = MakeRows(static_cast<std::int32_t>(bytes), 2, 8, bytes + 3, bytes);
-    Bytes expected = original;
-    Bytes actual = original;
-    GetTransformKernels(TSimdLevel::kPortable)
-        .swapRows(expected.data(), expected.data() + bytes + 3, bytes);
-    GetTransformKernels(Level()).swapRows(actual.data(), actual.data() + bytes + 3, bytes);
-    ASSERT_EQ(actual, expected);
+// Row lengths around the vector sizes, odd and even heights, rows with a canary between them.
+TEST_P(KernelTest, FlipRowsMatchesThePortableKernel) {
+  for (const std::int32_t height : {0, 1, 2, 3, 6, 17}) {
+    for (const std::size_t bytes : {0, 1, 7, 8, 15, 16, 17, 31, 32, 33, 63, 64, 65, 100, 4097}) {
+      SCOPED_TRACE("height " + std::to_string(height) + ", bytes " + std::to_string(bytes));
+      const std::size_t stride = bytes + 3;
+      const Bytes original = MakeRows(static_cast<std::int32_t>(bytes), height, 8, stride, bytes);
+      Bytes expected = original;
+      Bytes actual = original;
+      GetTransformKernels(TSimdLevel::kPortable).flipRows({expected.data(), stride}, height, bytes);
+      GetTransformKernels(Level()).flipRows({actual.data(), stride}, height, bytes);
+      ASSERT_EQ(actual, expected);
+    }
   }
 }
 
