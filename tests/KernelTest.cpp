@@ -71,10 +71,15 @@ TEST_P(KernelTest, ReverseMatchesThePortableKernel) {
   }
 }
 
-// Row lengths around the vector sizes, odd and even heights, rows with a canary between them.
+// Every row length to two vector pieces and more, odd and even heights, a canary between rows.
 TEST_P(KernelTest, FlipRowsMatchesThePortableKernel) {
+  std::vector<std::size_t> lengths;
+  for (std::size_t bytes = 0; bytes <= 130; ++bytes) {
+    lengths.push_back(bytes);
+  }
+  lengths.push_back(4097);
   for (const std::int32_t height : {0, 1, 2, 3, 6, 17}) {
-    for (const std::size_t bytes : {0, 1, 7, 8, 15, 16, 17, 31, 32, 33, 63, 64, 65, 100, 4097}) {
+    for (const std::size_t bytes : lengths) {
       SCOPED_TRACE("height " + std::to_string(height) + ", bytes " + std::to_string(bytes));
       const std::size_t stride = bytes + 3;
       const Bytes original = MakeRows(static_cast<std::int32_t>(bytes), height, 8, stride, bytes);
