@@ -241,14 +241,20 @@ struct TQuads4x8 {
 };
 
 // Packed pixels: 16 rows of 16 bytes transposed as bytes, then split into pixel columns. For
-// 1 bit, the top bits of a column's 16 bytes are one pixel column of 16 rows (the rows are
-// loaded in reverse so that the top row lands in the mask's highest bit); for 4 bits, the
-// nibbles of neighbouring rows pair up into target bytes.
+// 1 bit, the top bits of a column's 16 bytes are one pixel column of 16 rows, and the byte
+// mask of those bits, stored as it is, is the column's two target bytes when the rows are
+// loaded so that byte j of the mask holds row BitRow(j); for 4 bits, the nibbles of
+// neighbouring rows pair up into target bytes.
+
+// Bit j of a little-endian mask is bit 7 - j % 8 of target byte j / 8: rows 7 .. 0, 15 .. 8.
+constexpr int BitRow(int j) {
+  return j < 8 ? 7 - j : 23 - j;
+}
 
 FLIPSIDE_SSSE3 inline void LoadPackedBlock(const uint8_t* rows, size_t stride, int count,
-                                           bool reversed, __m128i (&v)[16]) {
+                                           bool forMasks, __m128i (&v)[16]) {
   for (int j = 0; j < 16; ++j) {
-    const int r = reversed ? 15 - j : j;
+    const int r = forMasks ? BitRow(j) : j;
     v[j] = r < count ? Load16(rows + static_cast<size_t>(r) * stride) : _mm_setzero_si128();
   }
 }
@@ -264,9 +270,10 @@ FLIPSIDE_SSSE3 inline void SplitBitColumns(const uint8_t* rows, size_t stride, i
   for (int b = 0; b < 16; ++b) {
     __m128i column = v[b];
     for (int k = 0; k < 8; ++k) {
-      const auto mask = static_cast<unsigned>(_mm_movemask_epi8(column));
+      const auto mask = static_cast<std::uint16_t>(_mm_movemask_epi8(column));
       column = _mm_add_epi8(column, column);
-      const uint8_t bytes[2] = {static_cast<uint8_t>(mask >> 8), static_cast<uint8_t>(mask)};
+      uint8_t bytes[2];
+      std::memcpy(bytes, &mask, 2);
       store(8 * b + k, bytes);
     }
   }
@@ -326,18 +333,15 @@ struct TBits128x32 {
                                       size_t dstStride) {
     __m256i v[16];
     for (int j = 0; j < 16; ++j) {
-      v[j] = LoadTwo16(src + (15 - j) * srcStride, src + (31 - j) * srcStride);
+      v[j] = LoadTwo16(src + BitRow(j) * srcStride, src + (BitRow(j) + 16) * srcStride);
     }
     TransposeLanesAvx2<1, 16>(v);
     for (int b = 0; b < 16; ++b) {
       __m256i column = v[b];
       for (int k = 0; k < 8; ++k) {
-        // Bits 15 .. 0 are rows 0 .. 15, bits 31 .. 16 rows 16 .. 31: each half's two bytes
-        // swap places to put the rows in order.
         const auto mask = static_cast<std::uint32_t>(_mm256_movemask_epi8(column));
         column = _mm256_add_epi8(column, column);
-        const std::uint32_t bytes = ((mask >> 8) & 0x00FF00FFu) | ((mask << 8) & 0xFF00FF00u);
-        std::memcpy(dst + (127 - 8 * b - k) * dstStride, &bytes, 4);
+        std::memcpy(dst + (127 - 8 * b - k) * dstStride, &mask, 4);
       }
     }
   }
@@ -464,8 +468,15 @@ FLIPSIDE_SSSE3 void StreamRun(uint8_t* row, size_t begin, size_t end, bool last,
   std::memmove(staged - carry, src + (to - from), carry);
 }
 
-void CopyRun(uint8_t* row, size_t begin, size_t end, bool, uint8_t* staged) {
-  std::memcpy(row + begin, staged, end - begin);
+// Runs are short, so they go inline rather than through memcpy.
+FLIPSIDE_SSSE3 void CopyRun(uint8_t* row, size_t begin, size_t end, bool, uint8_t* staged) {
+  uint8_t* const dst = row + begin;
+  const size_t bytes = end - begin;
+  size_t k = 0;
+  for (; k + 16 <= bytes; k += 16) {
+    Store16(dst + k, Load16(staged + k));
+  }
+  std::memcpy(dst + k, staged + k, bytes - k);
 }
 
 using TStageTile = void (*)(const uint8_t* source, size_t sourceStride, int columns, int rows,
@@ -482,8 +493,8 @@ using TRotateEdges = void (*)(TConstPlane source, TPlane target, std::int32_t wi
 // would cost half as much memory traffic again.
 constexpr size_t kStreamFromBytes = size_t{4} << 20;
 
-// Issues prefetches for `lines` cache lines of `bytes` bytes in rows `stride` apart from
-// `first`, `perCall` at a time.
+// Prefetches the cache lines of `rows` rows of `bytes` bytes, `stride` apart from `first`,
+// spread over `calls` calls of Step.
 class TPrefetcher {
  public:
   TPrefetcher(const uint8_t* first, size_t stride, size_t bytes, int rows, int calls)
@@ -588,9 +599,14 @@ FLIPSIDE_SSSE3 void RotatePackedUnstaged(TConstPlane source, TPlane target, std:
       const size_t c = std::min(c0, rowBytes - 16);
       const auto store = [&](int x, const uint8_t* bytes) {
         const size_t column = c * kPerByte + static_cast<size_t>(x);
-        if (column < static_cast<size_t>(width)) {
-          StoreLeadingBits(out + (static_cast<size_t>(width) - 1 - column) * target.stride, bytes,
-                           rows * Bits);
+        if (column >= static_cast<size_t>(width)) {
+          return;
+        }
+        uint8_t* const row = out + (static_cast<size_t>(width) - 1 - column) * target.stride;
+        if (rows == 16) {
+          std::memcpy(row, bytes, 2 * Bits);
+        } else {
+          StoreLeadingBits(row, bytes, rows * Bits);
         }
       };
       if constexpr (Bits == 1) {
