@@ -77,7 +77,15 @@ void FlipLeftRight(TBitmap& bitmap) {
   const TReverseKernel reverse = Kernels().ForBits(bits).reverse;
   std::uint8_t* row = bitmap.ScanLine(0);
   const std::size_t stride = bitmap.RowStride();
+  const std::size_t rowBytes = RowBytesOf(bitmap.Width(), bits);
   for (std::int32_t r = 0; r < height; ++r, row += stride) {
+    // A row is reversed from both ends at once; the hardware prefetchers follow the end that
+    // goes down in memory poorly, so the next row is asked for ahead of time.
+    if (r + 1 < height) {
+      for (std::size_t k = 0; k < rowBytes; k += 64) {
+        __builtin_prefetch(row + stride + k);
+      }
+    }
     reverse(row, width);
   }
 }
