@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "imaging/MirrorKernels.h"
-#include "imaging/RotateKernels.h"
+#include "imaging/TransformKernels.h"
 #include "platform/DisplayDepth.h"
 
 namespace {
@@ -25,6 +25,10 @@ int TransformBits(const TBitmap& bitmap) {
 
 std::size_t RowBytesOf(std::int32_t width, int bits) {
   return (static_cast<std::size_t>(width) * static_cast<std::size_t>(bits) + 7) / 8;
+}
+
+const TTransformKernels& Kernels() noexcept {
+  return GetTransformKernels(DetectSimdLevel());
 }
 
 }  // namespace
@@ -50,28 +54,39 @@ std::int32_t GetBytesPerPixel(const TBitmap& bitmap) {
   throw EInvalidPixelFormat();
 }
 
+// Rows lie `RowStride()` apart from row 0, so a transform asks for one row address only; the
+// asking makes the image private, before anything has moved.
+
 void FlipTopBottom(TBitmap& bitmap) {
   const std::size_t rowBytes = RowBytesOf(bitmap.Width(), TransformBits(bitmap));
   const std::int32_t height = bitmap.Height();
-  for (std::int32_t r = 0; r < height / 2; ++r) {
-    std::uint8_t* top = bitmap.ScanLine(r);  // the first call unshares; nothing has moved yet
-    SwapRows(top, bitmap.ScanLine(height - 1 - r), rowBytes);
+  if (rowBytes == 0 || height < 2) {
+    return;
   }
+  std::uint8_t* const rows = bitmap.ScanLine(0);
+  Kernels().flipRows(TPlane{rows, bitmap.RowStride()}, height, rowBytes);
 }
 
 void FlipLeftRight(TBitmap& bitmap) {
   const int bits = TransformBits(bitmap);
   const auto width = static_cast<std::size_t>(bitmap.Width());
   const std::int32_t height = bitmap.Height();
-  if (width < 2) {
+  if (width < 2 || height < 1) {
     return;
   }
-  for (std::int32_t r = 0; r < height; ++r) {
-    if (bits < 8) {
-      ReversePackedPixels(bitmap.ScanLine(r), width, bits);
-    } else {
-      ReversePixels(bitmap.ScanLine(r), width, bits / 8);
+  const TReverseKernel reverse = Kernels().ForBits(bits).reverse;
+  std::uint8_t* row = bitmap.ScanLine(0);
+  const std::size_t stride = bitmap.RowStride();
+  const std::size_t rowBytes = RowBytesOf(bitmap.Width(), bits);
+  for (std::int32_t r = 0; r < height; ++r, row += stride) {
+    // A row is reversed from both ends at once; the hardware prefetchers follow the end that
+    // goes down in memory poorly, so the next row is asked for ahead of time.
+    if (r + 1 < height) {
+      for (std::size_t k = 0; k < rowBytes; k += 64) {
+        __builtin_prefetch(row + stride + k);
+      }
     }
+    reverse(row, width);
   }
 }
 
@@ -92,7 +107,7 @@ void RotateCounterClockwise(TBitmap& bitmap) {
   if (width > 0 && height > 0) {
     const TConstPlane source{bitmap.ConstScanLine(0), bitmap.RowStride()};
     const TPlane target{rotated.ScanLine(0), rotated.RowStride()};
-    RotatePixelsCounterClockwise(source, target, width, height, bits);
+    Kernels().ForBits(bits).rotate(source, target, width, height);
   }
   bitmap = std::move(rotated);
 }

@@ -21,6 +21,13 @@ void SwapRows(std::uint8_t* a, std::uint8_t* b, std::size_t bytes) {
   std::swap_ranges(a, a + bytes, b);
 }
 
+void FlipRows(TPlane plane, std::int32_t height, std::size_t rowBytes) {
+  for (std::int32_t r = 0; r < height / 2; ++r) {
+    SwapRows(plane.rows + static_cast<std::size_t>(r) * plane.stride,
+             plane.rows + static_cast<std::size_t>(height - 1 - r) * plane.stride, rowBytes);
+  }
+}
+
 void ReversePixels(std::uint8_t* row, std::size_t count, int pixelBytes) {
   if (count < 2) {
     return;

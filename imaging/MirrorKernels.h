@@ -3,8 +3,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "imaging/Plane.h"
+
 // Exchanges two rows of `bytes` bytes.
 void SwapRows(std::uint8_t* a, std::uint8_t* b, std::size_t bytes);
+
+// Exchanges the first `rowBytes` bytes of row r with those of row height - 1 - r, for every
+// r < height / 2.
+void FlipRows(TPlane plane, std::int32_t height, std::size_t rowBytes);
 
 // Reverses `count` pixels of `pixelBytes` bytes each, in place.
 void ReversePixels(std::uint8_t* row, std::size_t count, int pixelBytes);

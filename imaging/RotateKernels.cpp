@@ -10,13 +10,16 @@ namespace {
 // Square tiles of this many pixels keep both the rows read and the rows written in cache.
 constexpr std::int32_t kTile = 32;
 
-// Calls move(i, y0, y1) for every target row i and a run y0 .. y1 of its pixels, tile by tile.
+// Calls move(i, y0, y1) for every target row i of the region and a run y0 .. y1 of its
+// pixels, tile by tile.
 template <typename MoveRun>
-void ForEachTileRun(std::int32_t width, std::int32_t height, MoveRun move) {
-  for (std::int32_t i0 = 0; i0 < width; i0 += kTile) {
-    const std::int32_t i1 = std::min(width, i0 + kTile);
-    for (std::int32_t y0 = 0; y0 < height; y0 += kTile) {
-      const std::int32_t y1 = std::min(height, y0 + kTile);
+void ForEachTileRun(std::int32_t width, TRegion region, MoveRun move) {
+  const std::int32_t firstRow = width - region.x1;
+  const std::int32_t endRow = width - region.x0;
+  for (std::int32_t i0 = firstRow; i0 < endRow; i0 += kTile) {
+    const std::int32_t i1 = std::min(endRow, i0 + kTile);
+    for (std::int32_t y0 = region.y0; y0 < region.y1; y0 += kTile) {
+      const std::int32_t y1 = std::min(region.y1, y0 + kTile);
       for (std::int32_t i = i0; i < i1; ++i) {
         move(static_cast<std::size_t>(i), static_cast<std::size_t>(y0),
              static_cast<std::size_t>(y1));
@@ -27,9 +30,9 @@ void ForEachTileRun(std::int32_t width, std::int32_t height, MoveRun move) {
 
 // Target row i holds source column width - 1 - i, read from the top down.
 template <std::size_t PixelBytes>
-void RotateBytePixels(TConstPlane source, TPlane target, std::int32_t width, std::int32_t height) {
+void RotateBytePixels(TConstPlane source, TPlane target, std::int32_t width, TRegion region) {
   const auto column = [&](std::size_t i) { return static_cast<std::size_t>(width) - 1 - i; };
-  ForEachTileRun(width, height, [&](std::size_t i, std::size_t y0, std::size_t y1) {
+  ForEachTileRun(width, region, [&](std::size_t i, std::size_t y0, std::size_t y1) {
     std::uint8_t* out = target.rows + i * target.stride + y0 * PixelBytes;
     const std::uint8_t* in = source.rows + y0 * source.stride + column(i) * PixelBytes;
     for (std::size_t y = y0; y < y1; ++y, out += PixelBytes, in += source.stride) {
@@ -39,10 +42,9 @@ void RotateBytePixels(TConstPlane source, TPlane target, std::int32_t width, std
 }
 
 template <int Bits>
-void RotatePackedPixels(TConstPlane source, TPlane target, std::int32_t width,
-                        std::int32_t height) {
+void RotatePackedPixels(TConstPlane source, TPlane target, std::int32_t width, TRegion region) {
   const auto column = [&](std::size_t i) { return static_cast<std::size_t>(width) - 1 - i; };
-  ForEachTileRun(width, height, [&](std::size_t i, std::size_t y0, std::size_t y1) {
+  ForEachTileRun(width, region, [&](std::size_t i, std::size_t y0, std::size_t y1) {
     std::uint8_t* out = target.rows + i * target.stride;
     const std::uint8_t* in = source.rows + y0 * source.stride;
     for (std::size_t y = y0; y < y1; ++y, in += source.stride) {
@@ -55,18 +57,26 @@ void RotatePackedPixels(TConstPlane source, TPlane target, std::int32_t width,
 
 void RotatePixelsCounterClockwise(TConstPlane source, TPlane target, std::int32_t width,
                                   std::int32_t height, int bits) {
+  RotateRegionCounterClockwise(source, target, width, TRegion{0, width, 0, height}, bits);
+}
+
+void RotateRegionCounterClockwise(TConstPlane source, TPlane target, std::int32_t width,
+                                  TRegion region, int bits) {
+  if (region.x0 >= region.x1 || region.y0 >= region.y1) {
+    return;
+  }
   switch (bits) {
     case 1:
-      return RotatePackedPixels<1>(source, target, width, height);
+      return RotatePackedPixels<1>(source, target, width, region);
     case 4:
-      return RotatePackedPixels<4>(source, target, width, height);
+      return RotatePackedPixels<4>(source, target, width, region);
     case 8:
-      return RotateBytePixels<1>(source, target, width, height);
+      return RotateBytePixels<1>(source, target, width, region);
     case 16:
-      return RotateBytePixels<2>(source, target, width, height);
+      return RotateBytePixels<2>(source, target, width, region);
     case 24:
-      return RotateBytePixels<3>(source, target, width, height);
+      return RotateBytePixels<3>(source, target, width, region);
     default:
-      return RotateBytePixels<4>(source, target, width, height);
+      return RotateBytePixels<4>(source, target, width, region);
   }
 }

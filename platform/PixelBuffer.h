@@ -3,7 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 
-// Zero-filled heap memory for picture rows; failure to get it raises EOutOfMemory.
+// Zero-filled memory for picture rows; failure to get it raises EOutOfMemory. From 1 MiB on a
+// buffer is a mapping of its own, asking for huge pages, and the storage of the last such
+// buffer released is kept for the next (zero-filled again) instead of going back at once.
 class TPixelBuffer {
  public:
   TPixelBuffer() = default;

@@ -1,0 +1,169 @@
+// Every kernel of every instruction-set level this processor runs, against the portable one.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "imaging/TransformKernels.h"
+
+void PrintTo(TSimdLevel level, std::ostream* out) {
+  *out << SimdLevelName(level);
+}
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::uint8_t kCanary = 0xA5;
+constexpr int kBitsPerPixel[] = {1, 4, 8, 16, 24, 32};
+
+std::size_t RowBytesOf(std::int32_t width, int bits) {
+  return (static_cast<std::size_t>(width) * static_cast<std::size_t>(bits) + 7) / 8;
+}
+
+// Rows of random bytes `stride` apart, the bytes between them a canary.
+Bytes MakeRows(std::int32_t width, std::int32_t height, int bits, std::size_t stride,
+               std::uint64_t seed) {
+  Bytes rows(stride * static_cast<std::size_t>(height), kCanary);
+  const std::size_t rowBytes = RowBytesOf(width, bits);
+  for (std::int32_t y = 0; y < height; ++y) {
+    for (std::size_t i = 0; i < rowBytes; ++i) {
+      seed = seed * 6364136223846793005u + 1442695040888963407u;
+      rows[static_cast<std::size_t>(y) * stride + i] = static_cast<std::uint8_t>(seed >> 56);
+    }
+  }
+  return rows;
+}
+
+class KernelTest : public testing::TestWithParam<std::tuple<TSimdLevel, int>> {
+ protected:
+  TSimdLevel Level() const { return std::get<0>(GetParam()); }
+  int Bits() const { return std::get<1>(GetParam()); }
+  const TPixelKernels& Kernels() const { return GetTransformKernels(Level()).ForBits(Bits()); }
+  const TPixelKernels& Reference() const {
+    return GetTransformKernels(TSimdLevel::kPortable).ForBits(Bits());
+  }
+};
+
+// Widths around every vector and chunk size; the bits after a packed row's last pixel are
+// random and must stay as they are, as must the canary after the row.
+TEST_P(KernelTest, ReverseMatchesThePortableKernel) {
+  std::vector<std::int32_t> widths;
+  for (std::int32_t w = 1; w <= 70; ++w) {
+    widths.push_back(w);
+  }
+  for (const std::int32_t w : {95, 96, 97, 127, 128, 129, 255, 256, 257, 263, 1000, 4001}) {
+    widths.push_back(w);
+  }
+  for (const std::int32_t width : widths) {
+    SCOPED_TRACE("width " + std::to_string(width));
+    const std::size_t stride = RowBytesOf(width, Bits()) + 5;
+    const Bytes original = MakeRows(width, 1, Bits(), stride, static_cast<std::uint64_t>(width));
+    Bytes expected = original;
+    Bytes actual = original;
+    Reference().reverse(expected.data(), static_cast<std::size_t>(width));
+    Kernels().reverse(actual.data(), static_cast<std::size_t>(width));
+    ASSERT_EQ(actual, expected);
+  }
+}
+
+// Every row length to two vector pieces and more, odd and even heights, a canary between rows.
+TEST_P(KernelTest, FlipRowsMatchesThePortableKernel) {
+  std::vector<std::size_t> lengths;
+  for (std::size_t bytes = 0; bytes <= 130; ++bytes) {
+    lengths.push_back(bytes);
+  }
+  lengths.push_back(4097);
+  for (const std::int32_t height : {0, 1, 2, 3, 6, 17}) {
+    for (const std::size_t bytes : lengths) {
+      SCOPED_TRACE("height " + std::to_string(height) + ", bytes " + std::to_string(bytes));
+      const std::size_t stride = bytes + 3;
+      const Bytes original = MakeRows(static_cast<std::int32_t>(bytes), height, 8, stride, bytes);
+      Bytes expected = original;
+      Bytes actual = original;
+      GetTransformKernels(TSimdLevel::kPortable).flipRows({expected.data(), stride}, height, bytes);
+      GetTransformKernels(Level()).flipRows({actual.data(), stride}, height, bytes);
+      ASSERT_EQ(actual, expected);
+    }
+  }
+}
+
+struct TSize {
+  std::int32_t width;
+  std::int32_t height;
+};
+
+std::vector<TSize> RotationSizes(int bits) {
+  std::vector<TSize> sizes;
+  // Every width to 70 against heights across the block sizes.
+  for (std::int32_t w = 1; w <= 70; ++w) {
+    for (const std::int32_t h : {1, 7, 16, 33, 70}) {
+      sizes.push_back({w, h});
+    }
+  }
+  // Tile edges and the overlapping last blocks of packed rows.
+  for (const TSize size : std::initializer_list<TSize>{{127, 129},
+                                                       {128, 128},
+                                                       {129, 127},
+                                                       {255, 257},
+                                                       {257, 255},
+                                                       {300, 171},
+                                                       {513, 70},
+                                                       {70, 513},
+                                                       {1031, 37},
+                                                       {37, 1031}}) {
+    sizes.push_back(size);
+  }
+  // Large enough for the streaming stores, with rows that are not cache-line aligned.
+  if (bits >= 8) {
+    const std::int32_t side = bits == 8 ? 2071 : bits == 16 ? 1463 : bits == 24 ? 1201 : 1037;
+    sizes.push_back({side, side + 6});
+  }
+  return sizes;
+}
+
+// Target rows start as canaries; whatever the portable kernel leaves alone (alignment bytes,
+// bits after the last pixel) the others must leave alone too.
+TEST_P(KernelTest, RotateMatchesThePortableKernel) {
+  for (const TSize size : RotationSizes(Bits())) {
+    SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+    const std::size_t sourceStride = RowBytesOf(size.width, Bits()) + 3;
+    const std::size_t targetStride = RowBytesOf(size.height, Bits()) + 1;
+    const Bytes source = MakeRows(size.width, size.height, Bits(), sourceStride,
+                                  static_cast<std::uint64_t>(size.width * 7919 + size.height));
+    const std::size_t targetBytes = targetStride * static_cast<std::size_t>(size.width);
+    Bytes expected(targetBytes, kCanary);
+    Bytes actual(targetBytes, kCanary);
+    const TConstPlane from{source.data(), sourceStride};
+    Reference().rotate(from, TPlane{expected.data(), targetStride}, size.width, size.height);
+    Kernels().rotate(from, TPlane{actual.data(), targetStride}, size.width, size.height);
+    ASSERT_EQ(actual, expected);
+  }
+}
+
+std::vector<std::tuple<TSimdLevel, int>> AllCases() {
+  std::vector<std::tuple<TSimdLevel, int>> cases;
+  for (const TSimdLevel level : SupportedSimdLevels()) {
+    if (level == TSimdLevel::kPortable) {
+      continue;
+    }
+    for (const int bits : kBitsPerPixel) {
+      cases.emplace_back(level, bits);
+    }
+  }
+  return cases;
+}
+
+std::string CaseName(const testing::TestParamInfo<std::tuple<TSimdLevel, int>>& info) {
+  return std::string(SimdLevelName(std::get<0>(info.param))) + "_" +
+         std::to_string(std::get<1>(info.param)) + "bit";
+}
+
+INSTANTIATE_TEST_SUITE_P(EverySupportedLevel, KernelTest, testing::ValuesIn(AllCases()), CaseName);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(KernelTest);
+
+}  // namespace
