@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -66,9 +67,17 @@ BENCHMARK(BM_RotateClickToRepaint)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// The offscreen platform warns that it cannot pass size hints on, once per window change.
+void DropPlatformWarnings(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  if (type != QtWarningMsg || !message.contains(QStringLiteral("propagateSizeHints"))) {
+    std::fprintf(stderr, "%s\n", qPrintable(message));
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  qInstallMessageHandler(DropPlatformWarnings);
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
   }
