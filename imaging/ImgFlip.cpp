@@ -1,6 +1,7 @@
 #include "imaging/ImgFlip.h"
 
 #include <cstddef>
+#include <cstring>
 #include <utility>
 
 #include "imaging/MirrorKernels.h"
@@ -25,6 +26,20 @@ int TransformBits(const TBitmap& bitmap) {
 
 std::size_t RowBytesOf(std::int32_t width, int bits) {
   return (static_cast<std::size_t>(width) * static_cast<std::size_t>(bits) + 7) / 8;
+}
+
+// Zeroes what follows the last whole byte of pixels in each row: a partly used last byte and
+// the alignment bytes. Storage reused from an earlier picture then shows nothing of it.
+void ClearRowTails(TPlane plane, std::int32_t rows, std::int32_t width, int bits) {
+  const std::size_t wholeBytes =
+      static_cast<std::size_t>(width) * static_cast<std::size_t>(bits) / 8;
+  if (wholeBytes == plane.stride) {
+    return;
+  }
+  for (std::int32_t r = 0; r < rows; ++r) {
+    std::uint8_t* row = plane.rows + static_cast<std::size_t>(r) * plane.stride;
+    std::memset(row + wholeBytes, 0, plane.stride - wholeBytes);
+  }
 }
 
 const TTransformKernels& Kernels() noexcept {
@@ -102,11 +117,13 @@ void RotateCounterClockwise(TBitmap& bitmap) {
   const std::int32_t height = bitmap.Height();
   const std::int32_t width = bitmap.Width();
   // The new picture is built in its own storage, so the old one stays intact until the end
-  // and an image shared with another bitmap is read without being copied.
-  TBitmap rotated = bitmap.BlankOfSize(height, width);
+  // and an image shared with another bitmap is read without being copied. The kernels write
+  // every pixel, so the storage need not be zero-filled first.
+  TBitmap rotated = bitmap.BlankOfSize(height, width, TPixelFill::kAny);
   if (width > 0 && height > 0) {
     const TConstPlane source{bitmap.ConstScanLine(0), bitmap.RowStride()};
     const TPlane target{rotated.ScanLine(0), rotated.RowStride()};
+    ClearRowTails(target, width, height, bits);
     Kernels().ForBits(bits).rotate(source, target, width, height);
   }
   bitmap = std::move(rotated);

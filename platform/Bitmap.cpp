@@ -59,13 +59,13 @@ void CheckSize(std::int32_t width, std::int32_t height) {
 
 // New storage for width x height pixels of the image's format; nothing in the image changes.
 TPixelBuffer AllocatePixels(const TBitmapImage& image, std::int32_t width, std::int32_t height,
-                            std::size_t& stride) {
+                            TPixelFill fill, std::size_t& stride) {
   stride = RowStrideFor(width, StorageBitsPerPixel(image.format, image.customBits));
   std::size_t total = 0;
   if (__builtin_mul_overflow(stride, static_cast<std::size_t>(height), &total)) {
     throw EOutOfMemory();
   }
-  return TPixelBuffer(total);
+  return TPixelBuffer(total, fill);
 }
 
 }  // namespace
@@ -157,7 +157,7 @@ TBitmapImage& TBitmap::Own() {
     copy->width = source.width;
     copy->height = source.height;
     copy->stride = source.stride;
-    copy->pixels = TPixelBuffer(source.pixels.Size());
+    copy->pixels = TPixelBuffer(source.pixels.Size(), TPixelFill::kAny);
     if (source.pixels.Size() > 0) {
       std::memcpy(copy->pixels.Data(), source.pixels.Data(), source.pixels.Size());
     }
@@ -166,11 +166,12 @@ TBitmapImage& TBitmap::Own() {
   return *image_;
 }
 
-void TBitmap::Reallocate(std::int32_t width, std::int32_t height, bool keepPixels) {
+void TBitmap::Reallocate(std::int32_t width, std::int32_t height, bool keepPixels,
+                         TPixelFill fill) {
   CheckSize(width, height);
   const TBitmapImage& current = image_ ? *image_ : EmptyImage();
   std::size_t stride = 0;
-  TPixelBuffer pixels = AllocatePixels(current, width, height, stride);
+  TPixelBuffer pixels = AllocatePixels(current, width, height, fill, stride);
   if (keepPixels && current.pixels.Size() > 0) {
     const std::size_t rowBytes = std::min(stride, current.stride);
     const std::int32_t rows = std::min(height, current.height);
@@ -263,10 +264,10 @@ void TBitmap::Assign(const TBitmap& source) {
   image_ = source.image_;
 }
 
-TBitmap TBitmap::BlankOfSize(std::int32_t width, std::int32_t height) const {
+TBitmap TBitmap::BlankOfSize(std::int32_t width, std::int32_t height, TPixelFill fill) const {
   TBitmap blank(NewImageLike(image_ ? *image_ : EmptyImage()));
   if (width != 0 || height != 0) {
-    blank.Reallocate(width, height, false);
+    blank.Reallocate(width, height, false, fill);
   }
   return blank;
 }

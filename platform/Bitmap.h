@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/Color.h"
+#include "platform/PixelBuffer.h"
 #include "platform/PixelFormat.h"
 
 struct TBitmapImage;
@@ -68,8 +69,10 @@ class TBitmap {
   // The destination gets this image: size, format, palette, masks, alpha and pixels.
   void Assign(const TBitmap& source);
 
-  // A bitmap of this one's format, palette, masks and alpha setting, with zero pixels.
-  TBitmap BlankOfSize(std::int32_t width, std::int32_t height) const;
+  // A bitmap of this one's format, palette, masks and alpha setting, with zero pixels; with
+  // TPixelFill::kAny its rows hold anything, for a caller that writes every byte of them.
+  TBitmap BlankOfSize(std::int32_t width, std::int32_t height,
+                      TPixelFill fill = TPixelFill::kZero) const;
 
   bool SharesImageWith(const TBitmap& other) const noexcept;
 
@@ -80,7 +83,8 @@ class TBitmap {
  private:
   explicit TBitmap(std::shared_ptr<TBitmapImage> image);
   TBitmapImage& Own();
-  void Reallocate(std::int32_t width, std::int32_t height, bool keepPixels);
+  void Reallocate(std::int32_t width, std::int32_t height, bool keepPixels,
+                  TPixelFill fill = TPixelFill::kZero);
 
   std::shared_ptr<TBitmapImage> image_;
 };

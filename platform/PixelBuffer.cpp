@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <mutex>
 #include <utility>
 
@@ -51,12 +50,11 @@ void* MapAligned(std::size_t size) {
   return reinterpret_cast<void*>(aligned);
 }
 
-// The storage of the last large buffer released, kept for the next large one. Giving it back
-// to the system and asking again costs a page fault per page, and on a virtual machine whose
-// host took the freed memory back, a fault in the host too: several times a rotation. The
-// spare is marked free to the kernel, which may take it under memory pressure, and it is
-// zero-filled when reused. It is the one piece of state shared by all buffers, so a lock
-// guards it.
+// The storage of the last large buffer released, kept for the next large one whose contents
+// do not matter. Giving it back to the system and asking again costs a page fault per page,
+// and on a virtual machine whose host took the freed memory back, a fault in the host too:
+// several times a rotation. The spare is marked free to the kernel, which may take it under
+// memory pressure. It is the one piece of state shared by all buffers, so a lock guards it.
 class TSpareMapping {
  public:
   ~TSpareMapping() {
@@ -65,8 +63,8 @@ class TSpareMapping {
     }
   }
 
-  // The spare, cut down to `size` bytes and zero-filled, if it holds that many; else nullptr,
-  // and the spare, too small to be of use, is released.
+  // The spare, cut down to `size` bytes, if it holds that many; else nullptr, and the spare,
+  // too small to be of use, is released.
   void* Take(std::size_t size) {
     void* data = nullptr;
     std::size_t spareSize = 0;
@@ -86,7 +84,6 @@ class TSpareMapping {
     if (PageRounded(spareSize) > kept) {
       munmap(static_cast<std::uint8_t*>(data) + kept, PageRounded(spareSize) - kept);
     }
-    std::memset(data, 0, size);
     return data;
   }
 
@@ -136,12 +133,12 @@ void* Map(std::size_t size) {
 
 }  // namespace
 
-TPixelBuffer::TPixelBuffer(std::size_t size) : size_(size) {
+TPixelBuffer::TPixelBuffer(std::size_t size, TPixelFill fill) : size_(size) {
   if (size == 0) {
     return;
   }
   if (size >= kMapThreshold) {
-    void* p = Spare().Take(size);
+    void* p = fill == TPixelFill::kAny ? Spare().Take(size) : nullptr;
     if (p == nullptr) {
       p = Map(size);
     }

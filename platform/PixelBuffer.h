@@ -3,13 +3,20 @@
 #include <cstddef>
 #include <cstdint>
 
-// Zero-filled memory for picture rows; failure to get it raises EOutOfMemory. From 1 MiB on a
-// buffer is a mapping of its own, asking for huge pages, and the storage of the last such
-// buffer released is kept for the next (zero-filled again) instead of going back at once.
+// What a new buffer holds.
+enum class TPixelFill : std::uint8_t {
+  kZero,  // zero bytes
+  kAny,   // anything: the caller writes every byte before reading one
+};
+
+// Memory for picture rows; failure to get it raises EOutOfMemory. From 1 MiB on a buffer is a
+// mapping of its own, asking for huge pages. The storage of the last such buffer released is
+// kept for the next buffer whose contents do not matter, instead of going back at once: a
+// zero-filled buffer takes fresh pages, which cost nothing until they are touched.
 class TPixelBuffer {
  public:
   TPixelBuffer() = default;
-  explicit TPixelBuffer(std::size_t size);
+  explicit TPixelBuffer(std::size_t size, TPixelFill fill = TPixelFill::kZero);
   ~TPixelBuffer();
 
   TPixelBuffer(TPixelBuffer&& other) noexcept;

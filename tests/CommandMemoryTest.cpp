@@ -1,6 +1,7 @@
 // Peak memory of the window's transform commands, "WorkBitmap.Assign(shown); T(WorkBitmap);
 // shown.Assign(WorkBitmap)", on a large picture: the rotation may take one more picture's
-// worth and a few rows, a mirror one more picture's worth (the private copy) and a row.
+// worth and a few rows, a mirror one more picture's worth (the private copy) and a row. Less is
+// fine: storage kept from an earlier picture may serve without growing the process.
 
 #include <gtest/gtest.h>
 
@@ -71,6 +72,8 @@ TEST(CommandMemory, TransformsTakeOnePictureMoreAtMost) {
       GTEST_SKIP() << "/proc/self/clear_refs cannot be written here";
     }
     const std::uint64_t before = StatusBytes("VmRSS");
+    // The count must really have started over, or the bound below would say nothing.
+    ASSERT_LE(StatusBytes("VmHWM"), before + rowBytes) << "the peak was not reset";
     workBitmap.Assign(shown);
     c.transform(workBitmap);
     shown.Assign(workBitmap);
@@ -78,7 +81,6 @@ TEST(CommandMemory, TransformsTakeOnePictureMoreAtMost) {
     ASSERT_GT(before, 0u);
     EXPECT_LE(peak - before, pictureBytes + c.extraRows * rowBytes)
         << "picture " << pictureBytes << " bytes, peak " << peak - before << " bytes more";
-    EXPECT_GE(peak - before, pictureBytes / 2) << "the measurement saw no copy at all";
   }
 }
 

@@ -26,19 +26,24 @@ TEST(PixelBuffer, IsZeroFilledAndLargeOnesStartOnAHugePage) {
   }
 }
 
-// A released large buffer's storage comes back for the next one, which must not see its
-// bytes.
-TEST(PixelBuffer, ReusedStorageIsZeroFilledAgain) {
+// A released large buffer's storage comes back for the next one whose contents do not
+// matter; one that must be zero-filled never sees its bytes.
+TEST(PixelBuffer, ReusesReleasedStorageOnlyWhereContentsDoNotMatter) {
   constexpr std::size_t kMiB = std::size_t{1} << 20;
   for (const std::size_t size : {5 * kMiB, 3 * kMiB + 7, kMiB + 1}) {
     SCOPED_TRACE("size " + std::to_string(size));
+    const std::uint8_t* released = nullptr;
     {
       TPixelBuffer used(size + 4096);
       std::fill(used.Data(), used.Data() + used.Size(), 0xA5);
+      released = used.Data();
     }
-    TPixelBuffer buffer(size);
-    EXPECT_TRUE(std::all_of(buffer.Data(), buffer.Data() + size, [](auto b) { return b == 0; }));
-    buffer.Data()[size - 1] = 1;
+    const TPixelBuffer zeroed(size);
+    EXPECT_NE(zeroed.Data(), released);
+    EXPECT_TRUE(std::all_of(zeroed.Data(), zeroed.Data() + size, [](auto b) { return b == 0; }));
+    TPixelBuffer reused(size, TPixelFill::kAny);
+    EXPECT_EQ(reused.Data(), released);
+    reused.Data()[size - 1] = 1;
   }
 }
 

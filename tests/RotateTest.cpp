@@ -2,6 +2,8 @@
 
 #include <sys/resource.h>
 
+#include <cmath>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -132,6 +134,48 @@ TEST(RotateCounterClockwise, KeepsAlphaAndLeavesAnAssignedCopyAlone) {
   EXPECT_TRUE(original.AlphaChannel());
   EXPECT_EQ(copy.Width(), 4);
   EXPECT_EQ(Pixels(copy), before);
+}
+
+// Large pictures reuse the storage of the last one released, which still holds its bytes: the
+// rotation must write every pixel and clear what follows the last one in each row.
+TEST(RotateCounterClockwise, LeavesNothingOfAnEarlierPictureInReusedStorage) {
+  for (const TPixelFormat format : kSizedFormats) {
+    SCOPED_TRACE(FormatName(format));
+    TBitmap probe;
+    probe.SetPixelFormat(format);
+    // About 1.25 MiB of pixels, large enough for storage of its own; odd sides leave a partly
+    // used last byte and alignment bytes in the rotated rows.
+    const auto side =
+        static_cast<std::int32_t>(std::sqrt(10.0 * (1 << 20) / probe.BitsPerPixel())) | 1;
+    const TBitmap original = MakePatterned(format, side + 2, side);
+    {
+      TBitmap earlier = original.BlankOfSize(side, side + 2);
+      for (std::int32_t y = 0; y < earlier.Height(); ++y) {
+        std::memset(earlier.ScanLine(y), 0xFF, earlier.RowStride());
+      }
+    }
+    TBitmap rotated = original;
+    RotateCounterClockwise(rotated);
+    ASSERT_EQ(rotated.Width(), side);
+    for (std::int32_t y = 0; y < rotated.Height(); ++y) {
+      for (std::int32_t x = 0; x < rotated.Width(); ++x) {
+        ASSERT_EQ(GetPixel(rotated, x, y), GetPixel(original, side + 1 - y, x))
+            << "at " << x << ", " << y;
+      }
+      const std::uint8_t* row = rotated.ConstScanLine(y);
+      const std::size_t whole = static_cast<std::size_t>(side) * rotated.BitsPerPixel() / 8;
+      const std::uint8_t lastByteMask =
+          whole < rotated.RowBytes()
+              ? static_cast<std::uint8_t>(0xFF >> (side * rotated.BitsPerPixel() % 8))
+              : 0;
+      if (lastByteMask != 0) {
+        ASSERT_EQ(row[whole] & lastByteMask, 0) << "row " << y;
+      }
+      for (std::size_t i = rotated.RowBytes(); i < rotated.RowStride(); ++i) {
+        ASSERT_EQ(row[i], 0) << "row " << y << " byte " << i;
+      }
+    }
+  }
 }
 
 std::uint64_t StatusField(const std::string& name) {
