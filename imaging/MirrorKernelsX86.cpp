@@ -8,7 +8,7 @@
 
 #include "imaging/MirrorKernels.h"
 #include "imaging/PackedRow.h"
-#include "imaging/X86Target.h"
+#include "imaging/X86Vectors.h"
 
 // A row is reversed in place by exchanging reversed chunks from its two ends. Once fewer than
 // two chunks are left, one more pair of overlapping chunks finishes the row if one chunk
@@ -22,24 +22,7 @@ namespace {
 using std::size_t;
 using std::uint8_t;
 
-FLIPSIDE_SSSE3 inline __m128i Load8(const uint8_t* p) {
-  return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
-}
-FLIPSIDE_SSSE3 inline void Store8(uint8_t* p, __m128i v) {
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v);
-}
-FLIPSIDE_SSSE3 inline __m128i Load16(const uint8_t* p) {
-  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-}
-FLIPSIDE_SSSE3 inline void Store16(uint8_t* p, __m128i v) {
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
-}
-FLIPSIDE_AVX2 inline __m256i Load32(const uint8_t* p) {
-  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-}
-FLIPSIDE_AVX2 inline void Store32(uint8_t* p, __m256i v) {
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
-}
+using namespace x86;
 
 // The byte order that reverses the pixels of PixelBytes bytes in the first Bytes bytes.
 template <int PixelBytes, int Bytes>

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "imaging/X86Target.h"
+#include "imaging/X86Vectors.h"
 
 // The rotation goes tile by tile: a tile of source columns x rows is transposed block by
 // block into a staging buffer that stays in the first- or second-level cache, whose rows
@@ -21,18 +21,11 @@ namespace {
 using std::size_t;
 using std::uint8_t;
 
-FLIPSIDE_SSSE3 inline __m128i Load16(const uint8_t* p) {
-  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-}
-FLIPSIDE_SSSE3 inline void Store16(uint8_t* p, __m128i v) {
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
-}
+using namespace x86;
+
 // Row j of the first 16 bytes, row j + the second of the other 16.
 FLIPSIDE_AVX2 inline __m256i LoadTwo16(const uint8_t* low, const uint8_t* high) {
   return _mm256_inserti128_si256(_mm256_castsi128_si256(Load16(low)), Load16(high), 1);
-}
-FLIPSIDE_AVX2 inline void Store32(uint8_t* p, __m256i v) {
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
 }
 
 // One round of the interleaving transpose of N vectors of N elements: log2(N) rounds of
