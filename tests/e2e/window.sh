@@ -80,7 +80,14 @@ wait_for_strip() {
 }
 
 # The window carries the application's icon, as the desktop menu shows it.
-xprop -id "$window" _NET_WM_ICON | grep -q 'Icon (48 x 48)' || fail "the window shows no 48 x 48 icon"
+has_icon() {
+  xprop -id "$window" _NET_WM_ICON 2>/dev/null | grep -q 'Icon (48 x 48)'
+}
+for _ in $(seq 100); do
+  has_icon && break
+  sleep 0.05
+done
+has_icon || fail "the window shows no 48 x 48 icon"
 xprop -id "$window" WM_CLASS | grep -q '"flipside"' || fail "WM_CLASS does not name flipside"
 
 read -r x y w h <<<"$(geometry)"
