@@ -24,10 +24,6 @@ int TransformBits(const TBitmap& bitmap) {
   }
 }
 
-std::size_t RowBytesOf(std::int32_t width, int bits) {
-  return (static_cast<std::size_t>(width) * static_cast<std::size_t>(bits) + 7) / 8;
-}
-
 // Zeroes what follows the last whole byte of pixels in each row: a partly used last byte and
 // the alignment bytes. Storage reused from an earlier picture then shows nothing of it.
 void ClearRowTails(TPlane plane, std::int32_t rows, std::int32_t width, int bits) {
@@ -73,7 +69,8 @@ std::int32_t GetBytesPerPixel(const TBitmap& bitmap) {
 // asking makes the image private, before anything has moved.
 
 void FlipTopBottom(TBitmap& bitmap) {
-  const std::size_t rowBytes = RowBytesOf(bitmap.Width(), TransformBits(bitmap));
+  static_cast<void>(GetBytesPerPixel(bitmap));  // refuses a custom layout before anything else
+  const std::size_t rowBytes = bitmap.RowBytes();
   const std::int32_t height = bitmap.Height();
   if (rowBytes == 0 || height < 2) {
     return;
@@ -92,7 +89,7 @@ void FlipLeftRight(TBitmap& bitmap) {
   const TReverseKernel reverse = Kernels().ForBits(bits).reverse;
   std::uint8_t* row = bitmap.ScanLine(0);
   const std::size_t stride = bitmap.RowStride();
-  const std::size_t rowBytes = RowBytesOf(bitmap.Width(), bits);
+  const std::size_t rowBytes = bitmap.RowBytes();
   for (std::int32_t r = 0; r < height; ++r, row += stride) {
     // A row is reversed from both ends at once; the hardware prefetchers follow the end that
     // goes down in memory poorly, so the next row is asked for ahead of time.
