@@ -73,8 +73,9 @@ void ForEachStoredRow(const TBmpLayout& layout, TBmpSource& source, TBitmap& bit
 
 // Reads stored rows straight into the bitmap's rows, one buffer per row so that bottom-up order
 // costs nothing (rows that lie one after another in both are read as one). The file's row stride
-// is the bitmap's, so rows are read with their padding, which is cleared afterwards, as is
-// everything after the last whole pixel of a row cut short.
+// is the bitmap's, so rows are read with their padding, which is cleared afterwards, as is what
+// was read of a pixel cut in two. The bitmap comes zero-filled: bytes the file does not hold are
+// never touched, so a small file declaring one huge row costs no more than it holds.
 void ReadRowsInPlace(const TBmpLayout& layout, TBmpSource& source, TBitmap& bitmap,
                      std::size_t pixelBytes) {
   const std::size_t stride = bitmap.RowStride();
@@ -106,7 +107,7 @@ void ReadRowsInPlace(const TBmpLayout& layout, TBmpSource& source, TBitmap& bitm
     if (const auto part = static_cast<std::size_t>(got % stride); part > 0) {
       const std::size_t held = std::min(part, rowBytes);
       const std::size_t kept = held - held % pixelBytes;
-      std::memset(targets[first + whole] + kept, 0, stride - kept);
+      std::memset(targets[first + whole] + kept, 0, part - kept);
     }
     return;
   }

@@ -6,6 +6,7 @@
 #include "BmpBuilder.h"
 #include "BmpCases.h"
 #include "BmpShrinking.h"
+#include "ProcessMemory.h"
 #include "platform/BmpDecoder.h"
 #include "platform/Exceptions.h"
 #include "platform/Rgba.h"
@@ -193,6 +194,32 @@ TEST(DecodeBmp, PixelMemoryIsLimitedToTwoGiB) {
     ADD_FAILURE() << "loaded";
   } catch (const EInvalidGraphic& e) {
     EXPECT_NE(e.Message().find("2 GiB"), std::string::npos) << e.Message();
+  }
+}
+
+// Rows the file does not hold stay untouched zero pages: a few bytes declaring one row of
+// 1.5 GiB load in no more memory than they hold, whole pixels kept, the one cut in two cleared.
+TEST(DecodeBmp, FileCutShortInAHugeRowCostsOnlyWhatItHolds) {
+  constexpr std::int64_t kRowBytes = std::int64_t{3} << 29;
+  constexpr std::uint64_t kSlack = std::uint64_t{64} << 20;
+  for (const int bits : {16, 24, 32}) {
+    SCOPED_TRACE(bits);
+    const int pixelBytes = bits / 8;
+    TBmpBuilder b;
+    b.width = static_cast<std::int32_t>(kRowBytes / pixelBytes);
+    b.height = 1;
+    b.bitCount = static_cast<std::uint16_t>(bits);
+    b.pixels.assign(static_cast<std::size_t>(2 * pixelBytes + 1), 0x5A);
+    const std::vector<std::uint8_t> file = b.Build();
+    const std::uint64_t before = StatusBytes("VmRSS");
+    const TBitmap bitmap = DecodeBmp(file);
+    const std::uint64_t after = StatusBytes("VmRSS");
+    const std::uint64_t whole = (std::uint64_t{1} << bits) - 1;
+    EXPECT_EQ(GetPixel(bitmap, 1, 0), 0x5A5A5A5A5A5A5A5Au & whole);
+    EXPECT_EQ(GetPixel(bitmap, 2, 0), 0u);
+    EXPECT_EQ(GetPixel(bitmap, b.width - 1, 0), 0u);
+    ASSERT_GT(before, 0u);
+    EXPECT_LT(after, before + kSlack) << "resident memory grew by " << after - before;
   }
 }
 
