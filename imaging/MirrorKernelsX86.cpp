@@ -116,7 +116,8 @@ struct TChunk16 {
 };
 
 // Sixteen 3-byte pixels in three vectors: each vector of the result gathers its bytes from
-// two or three of the source vectors, one shuffle each.
+// two or three of the source vectors, one shuffle each. The masks stay in registers for a
+// whole row.
 struct TChunk48 {
   static constexpr size_t kBytes = 48;
 
@@ -140,18 +141,28 @@ struct TChunk48 {
     return s;
   }();
 
-  FLIPSIDE_SSSE3 static void Reverse(const __m128i (&in)[3], __m128i (&out)[3]) {
+  __m128i masks_[3][3];
+
+  FLIPSIDE_SSSE3 TChunk48() {
+    for (int o = 0; o < 3; ++o) {
+      for (int i = 0; i < 3; ++i) {
+        masks_[o][i] = Load16(kShuffles.mask[o][i]);
+      }
+    }
+  }
+
+  FLIPSIDE_SSSE3 void Reverse(const __m128i (&in)[3], __m128i (&out)[3]) const {
     for (int o = 0; o < 3; ++o) {
       out[o] = _mm_setzero_si128();
       for (int i = 0; i < 3; ++i) {
         if (kShuffles.used[o][i]) {
-          out[o] = _mm_or_si128(out[o], _mm_shuffle_epi8(in[i], Load16(kShuffles.mask[o][i])));
+          out[o] = _mm_or_si128(out[o], _mm_shuffle_epi8(in[i], masks_[o][i]));
         }
       }
     }
   }
 
-  FLIPSIDE_SSSE3 static void Exchange(uint8_t* left, uint8_t* right) {
+  FLIPSIDE_SSSE3 void Exchange(uint8_t* left, uint8_t* right) const {
     const __m128i a[3] = {Load16(left), Load16(left + 16), Load16(left + 32)};
     const __m128i b[3] = {Load16(right), Load16(right + 16), Load16(right + 32)};
     __m128i reversed[3];
@@ -167,39 +178,51 @@ struct TChunk48 {
 };
 
 // Thirty-two 3-byte pixels: the reversal of the first 16 and of the last 16 in the two lanes
-// of three AVX2 vectors, by TChunk48's shuffles, then the halves exchanged.
+// of three AVX2 vectors, by TChunk48's shuffles, then the halves exchanged. Lanes are moved
+// between whole 32-byte loads and stores, which cost fewer memory operations than halves.
 struct TChunk96 {
   static constexpr size_t kBytes = 96;
 
-  FLIPSIDE_AVX2 static void Load(const uint8_t* p, __m256i (&v)[3]) {
-    for (int k = 0; k < 3; ++k) {
-      v[k] = _mm256_inserti128_si256(_mm256_castsi128_si256(Load16(p + 16 * k)),
-                                     Load16(p + 48 + 16 * k), 1);
+  __m256i masks_[3][3];
+
+  FLIPSIDE_AVX2 TChunk96() {
+    for (int o = 0; o < 3; ++o) {
+      for (int i = 0; i < 3; ++i) {
+        masks_[o][i] = _mm256_broadcastsi128_si256(Load16(TChunk48::kShuffles.mask[o][i]));
+      }
     }
+  }
+
+  // Vector k holds bytes 16k and 48 + 16k on: the two halves side by side.
+  FLIPSIDE_AVX2 static void Load(const uint8_t* p, __m256i (&v)[3]) {
+    const __m256i a = Load32(p);
+    const __m256i b = Load32(p + 32);
+    const __m256i c = Load32(p + 64);
+    v[0] = _mm256_permute2x128_si256(a, b, 0x30);
+    v[1] = _mm256_permute2x128_si256(a, c, 0x21);
+    v[2] = _mm256_permute2x128_si256(b, c, 0x30);
   }
 
   // The lower lanes go to the upper half of the chunk and the upper lanes to the lower.
   FLIPSIDE_AVX2 static void StoreExchanged(uint8_t* p, const __m256i (&v)[3]) {
-    for (int k = 0; k < 3; ++k) {
-      Store16(p + 16 * k, _mm256_extracti128_si256(v[k], 1));
-      Store16(p + 48 + 16 * k, _mm256_castsi256_si128(v[k]));
-    }
+    Store32(p, _mm256_permute2x128_si256(v[0], v[1], 0x31));
+    Store32(p + 32, _mm256_permute2x128_si256(v[2], v[0], 0x21));
+    Store32(p + 64, _mm256_permute2x128_si256(v[1], v[2], 0x20));
   }
 
-  FLIPSIDE_AVX2 static void Reverse(const __m256i (&in)[3], __m256i (&out)[3]) {
+  FLIPSIDE_AVX2 void Reverse(const __m256i (&in)[3], __m256i (&out)[3]) const {
     constexpr auto& kShuffles = TChunk48::kShuffles;
     for (int o = 0; o < 3; ++o) {
       out[o] = _mm256_setzero_si256();
       for (int i = 0; i < 3; ++i) {
         if (kShuffles.used[o][i]) {
-          const __m256i mask = _mm256_broadcastsi128_si256(Load16(kShuffles.mask[o][i]));
-          out[o] = _mm256_or_si256(out[o], _mm256_shuffle_epi8(in[i], mask));
+          out[o] = _mm256_or_si256(out[o], _mm256_shuffle_epi8(in[i], masks_[o][i]));
         }
       }
     }
   }
 
-  FLIPSIDE_AVX2 static void Exchange(uint8_t* left, uint8_t* right) {
+  FLIPSIDE_AVX2 void Exchange(uint8_t* left, uint8_t* right) const {
     __m256i a[3];
     __m256i b[3];
     Load(left, a);
@@ -235,12 +258,13 @@ FLIPSIDE_SSSE3 void ReverseByChunks(uint8_t*& row, size_t& bytes) {
   if (bytes < Chunk::kBytes) {
     return;
   }
+  const Chunk chunk;
   size_t done = 0;
   for (; bytes - 2 * done >= 2 * Chunk::kBytes; done += Chunk::kBytes) {
-    Chunk::Exchange(row + done, row + bytes - done - Chunk::kBytes);
+    chunk.Exchange(row + done, row + bytes - done - Chunk::kBytes);
   }
   if (bytes - 2 * done >= Chunk::kBytes) {
-    Chunk::Exchange(row + done, row + bytes - done - Chunk::kBytes);
+    chunk.Exchange(row + done, row + bytes - done - Chunk::kBytes);
     bytes = 0;
     return;
   }
@@ -253,12 +277,13 @@ FLIPSIDE_AVX2 void ReverseByChunksAvx2(uint8_t*& row, size_t& bytes) {
   if (bytes < Chunk::kBytes) {
     return;
   }
+  const Chunk chunk;
   size_t done = 0;
   for (; bytes - 2 * done >= 2 * Chunk::kBytes; done += Chunk::kBytes) {
-    Chunk::Exchange(row + done, row + bytes - done - Chunk::kBytes);
+    chunk.Exchange(row + done, row + bytes - done - Chunk::kBytes);
   }
   if (bytes - 2 * done >= Chunk::kBytes) {
-    Chunk::Exchange(row + done, row + bytes - done - Chunk::kBytes);
+    chunk.Exchange(row + done, row + bytes - done - Chunk::kBytes);
     bytes = 0;
     return;
   }
