@@ -391,17 +391,59 @@ constexpr size_t OffsetOf(size_t x) {
   return x * Block::kBits / 8;
 }
 
+// Rows whose stride is close to a multiple of 4 KiB share their first-level cache sets, so a
+// byte block's 16 or 32 rows evict each other before the next block of the band reads the
+// rest of their lines: an 8192-wide 8-bit picture rotated 1.5 times slower than an 8256-wide
+// one. Such bands are copied next to each other before they are transposed. Measured, only
+// the byte blocks gain from it; the others lose more to the copy than they win.
+inline bool RowsShareCacheSets(size_t stride) {
+  const size_t offset = stride % 4096;
+  return stride > 4096 - 64 && (offset < 64 || offset > 4096 - 64);
+}
+
+template <typename Block>
+class TBand {
+ public:
+  static constexpr size_t kStride =
+      (OffsetOf<Block>(TTile<Block>::kColumns + Block::kReadSlack) + 63) / 64 * 64;
+
+  TBand(size_t sourceStride, int columns)
+      : sourceStride_(sourceStride),
+        gather_(Block::kBits == 8 && RowsShareCacheSets(sourceStride)),
+        bytes_(OffsetOf<Block>(static_cast<size_t>(columns + Block::kReadSlack))) {}
+
+  size_t Stride() const { return gather_ ? kStride : sourceStride_; }
+
+  // The band whose top row is at source, copied where that helps.
+  const uint8_t* Rows(const uint8_t* source) {
+    if (!gather_) {
+      return source;
+    }
+    for (int r = 0; r < Block::kRows; ++r) {
+      std::memcpy(rows_ + r * kStride, source + r * sourceStride_, bytes_);
+    }
+    return rows_;
+  }
+
+ private:
+  size_t sourceStride_;
+  bool gather_;
+  size_t bytes_;
+  alignas(64) uint8_t rows_[Block::kRows * kStride];
+};
+
 // Transposes the columns x rows pixels of one tile, whole blocks, into the stage.
 template <typename Block>
 FLIPSIDE_SSSE3 void StageTileSsse3(const uint8_t* source, size_t sourceStride, int columns,
                                    int rows, uint8_t* stage) {
   constexpr size_t kStride = TTile<Block>::kStageStride;
   uint8_t* const firstStaged = stage + kCarry + (columns - Block::kColumns) * kStride;
+  TBand<Block> band(sourceStride, columns);
   for (int y = 0; y < rows; y += Block::kRows) {
-    const uint8_t* in = source + y * sourceStride;
+    const uint8_t* in = band.Rows(source + y * sourceStride);
     uint8_t* staged = firstStaged + OffsetOf<Block>(y);
     for (int x = 0; x < columns; x += Block::kColumns) {
-      Block::Transpose(in + OffsetOf<Block>(x), sourceStride, staged - x * kStride, kStride);
+      Block::Transpose(in + OffsetOf<Block>(x), band.Stride(), staged - x * kStride, kStride);
     }
   }
 }
@@ -411,11 +453,12 @@ FLIPSIDE_AVX2 void StageTileAvx2(const uint8_t* source, size_t sourceStride, int
                                  uint8_t* stage) {
   constexpr size_t kStride = TTile<Block>::kStageStride;
   uint8_t* const firstStaged = stage + kCarry + (columns - Block::kColumns) * kStride;
+  TBand<Block> band(sourceStride, columns);
   for (int y = 0; y < rows; y += Block::kRows) {
-    const uint8_t* in = source + y * sourceStride;
+    const uint8_t* in = band.Rows(source + y * sourceStride);
     uint8_t* staged = firstStaged + OffsetOf<Block>(y);
     for (int x = 0; x < columns; x += Block::kColumns) {
-      Block::Transpose(in + OffsetOf<Block>(x), sourceStride, staged - x * kStride, kStride);
+      Block::Transpose(in + OffsetOf<Block>(x), band.Stride(), staged - x * kStride, kStride);
     }
   }
 }

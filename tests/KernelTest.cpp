@@ -39,6 +39,11 @@ Bytes MakeRows(std::int32_t width, std::int32_t height, int bits, std::size_t st
   return rows;
 }
 
+struct TSize {
+  std::int32_t width;
+  std::int32_t height;
+};
+
 class KernelTest : public testing::TestWithParam<std::tuple<TSimdLevel, int>> {
  protected:
   TSimdLevel Level() const { return std::get<0>(GetParam()); }
@@ -46,6 +51,21 @@ class KernelTest : public testing::TestWithParam<std::tuple<TSimdLevel, int>> {
   const TPixelKernels& Kernels() const { return GetTransformKernels(Level()).ForBits(Bits()); }
   const TPixelKernels& Reference() const {
     return GetTransformKernels(TSimdLevel::kPortable).ForBits(Bits());
+  }
+
+  void CheckRotation(TSize size, std::size_t sourceStride) const {
+    SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height) +
+                 ", source rows " + std::to_string(sourceStride) + " bytes apart");
+    const std::size_t targetStride = RowBytesOf(size.height, Bits()) + 1;
+    const Bytes source = MakeRows(size.width, size.height, Bits(), sourceStride,
+                                  static_cast<std::uint64_t>(size.width * 7919 + size.height));
+    const std::size_t targetBytes = targetStride * static_cast<std::size_t>(size.width);
+    Bytes expected(targetBytes, kCanary);
+    Bytes actual(targetBytes, kCanary);
+    const TConstPlane from{source.data(), sourceStride};
+    Reference().rotate(from, TPlane{expected.data(), targetStride}, size.width, size.height);
+    Kernels().rotate(from, TPlane{actual.data(), targetStride}, size.width, size.height);
+    ASSERT_EQ(actual, expected);
   }
 };
 
@@ -92,11 +112,6 @@ TEST_P(KernelTest, FlipRowsMatchesThePortableKernel) {
   }
 }
 
-struct TSize {
-  std::int32_t width;
-  std::int32_t height;
-};
-
 std::vector<TSize> RotationSizes(int bits) {
   std::vector<TSize> sizes;
   // Every width to 70 against heights across the block sizes.
@@ -128,20 +143,23 @@ std::vector<TSize> RotationSizes(int bits) {
 
 // Target rows start as canaries; whatever the portable kernel leaves alone (alignment bytes,
 // bits after the last pixel) the others must leave alone too.
+// Source rows a multiple of 4 KiB apart, or nearly, take another path in some kernels.
+std::vector<std::size_t> SourceStrides(TSize size, int bits) {
+  const std::size_t rowBytes = RowBytesOf(size.width, bits);
+  std::vector<std::size_t> strides = {rowBytes + 3};
+  if (size.width >= 300 && size.height >= 37) {
+    const std::size_t pages = (rowBytes + 4095) / 4096 * 4096;
+    strides.push_back(pages);
+    strides.push_back(pages + 8);
+  }
+  return strides;
+}
+
 TEST_P(KernelTest, RotateMatchesThePortableKernel) {
   for (const TSize size : RotationSizes(Bits())) {
-    SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
-    const std::size_t sourceStride = RowBytesOf(size.width, Bits()) + 3;
-    const std::size_t targetStride = RowBytesOf(size.height, Bits()) + 1;
-    const Bytes source = MakeRows(size.width, size.height, Bits(), sourceStride,
-                                  static_cast<std::uint64_t>(size.width * 7919 + size.height));
-    const std::size_t targetBytes = targetStride * static_cast<std::size_t>(size.width);
-    Bytes expected(targetBytes, kCanary);
-    Bytes actual(targetBytes, kCanary);
-    const TConstPlane from{source.data(), sourceStride};
-    Reference().rotate(from, TPlane{expected.data(), targetStride}, size.width, size.height);
-    Kernels().rotate(from, TPlane{actual.data(), targetStride}, size.width, size.height);
-    ASSERT_EQ(actual, expected);
+    for (const std::size_t sourceStride : SourceStrides(size, Bits())) {
+      CheckRotation(size, sourceStride);
+    }
   }
 }
 
