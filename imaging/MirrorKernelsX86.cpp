@@ -272,6 +272,7 @@ FLIPSIDE_SSSE3 void ReverseByChunks(uint8_t*& row, size_t& bytes) {
   bytes -= 2 * done;
 }
 
+// The same for AVX2 chunks: a function inlines kernels of its own instruction set only.
 template <typename Chunk>
 FLIPSIDE_AVX2 void ReverseByChunksAvx2(uint8_t*& row, size_t& bytes) {
   if (bytes < Chunk::kBytes) {

@@ -95,37 +95,28 @@ FLIPSIDE_SSSE3 inline __m128i NarrowToTriples() {
 // the end of its rows, which the next block of the row or the stage's slack takes, and it
 // reads at most kReadSlack pixels past its columns.
 
-struct TBytes16x16 {
-  static constexpr int kBits = 8, kColumns = 16, kRows = 16;
+// Whole 16-byte lanes of pixels of 1, 2 or 4 bytes, N pixels from each of N rows.
+template <int ElementBytes>
+struct TLanes {
+  static constexpr int N = 16 / ElementBytes;
+  static constexpr int kBits = 8 * ElementBytes, kColumns = N, kRows = N;
   static constexpr int kReadSlack = 0, kStageSlack = 0;
   FLIPSIDE_SSSE3 static void Transpose(const uint8_t* src, size_t srcStride, uint8_t* dst,
                                        size_t dstStride) {
-    __m128i v[16];
-    for (int j = 0; j < 16; ++j) {
+    __m128i v[N];
+    for (int j = 0; j < N; ++j) {
       v[j] = Load16(src + j * srcStride);
     }
-    TransposeLanes<1, 16>(v);
-    for (int c = 0; c < 16; ++c) {
-      Store16(dst + (15 - c) * dstStride, v[c]);
+    TransposeLanes<ElementBytes, N>(v);
+    for (int c = 0; c < N; ++c) {
+      Store16(dst + (N - 1 - c) * dstStride, v[c]);
     }
   }
 };
 
-struct TWords8x8 {
-  static constexpr int kBits = 16, kColumns = 8, kRows = 8;
-  static constexpr int kReadSlack = 0, kStageSlack = 0;
-  FLIPSIDE_SSSE3 static void Transpose(const uint8_t* src, size_t srcStride, uint8_t* dst,
-                                       size_t dstStride) {
-    __m128i v[8];
-    for (int j = 0; j < 8; ++j) {
-      v[j] = Load16(src + j * srcStride);
-    }
-    TransposeLanes<2, 8>(v);
-    for (int c = 0; c < 8; ++c) {
-      Store16(dst + (7 - c) * dstStride, v[c]);
-    }
-  }
-};
+using TBytes16x16 = TLanes<1>;
+using TWords8x8 = TLanes<2>;
+using TQuads4x4 = TLanes<4>;
 
 // 24-bit pixels are widened to 32 bits, transposed as such and narrowed again; each row
 // load takes 16 bytes for 12.
@@ -145,56 +136,30 @@ struct TTriples4x4 {
   }
 };
 
-struct TQuads4x4 {
-  static constexpr int kBits = 32, kColumns = 4, kRows = 4;
-  static constexpr int kReadSlack = 0, kStageSlack = 0;
-  FLIPSIDE_SSSE3 static void Transpose(const uint8_t* src, size_t srcStride, uint8_t* dst,
-                                       size_t dstStride) {
-    __m128i v[4];
-    for (int j = 0; j < 4; ++j) {
-      v[j] = Load16(src + j * srcStride);
-    }
-    TransposeLanes<4, 4>(v);
-    for (int c = 0; c < 4; ++c) {
-      Store16(dst + (3 - c) * dstStride, v[c]);
-    }
-  }
-};
-
 // The AVX2 blocks hold the lower half of their rows in the lower lanes and the upper half in
-// the upper lanes, so that each staged row is one 32-byte store.
-
-struct TBytes16x32 {
-  static constexpr int kBits = 8, kColumns = 16, kRows = 32;
+// the upper lanes, so that each staged row is one 32-byte store. Whole lanes: N pixels from
+// each of 2N rows.
+template <int ElementBytes>
+struct TLanesAvx2 {
+  static constexpr int N = 16 / ElementBytes;
+  static constexpr int kBits = 8 * ElementBytes, kColumns = N, kRows = 2 * N;
   static constexpr int kReadSlack = 0, kStageSlack = 0;
   FLIPSIDE_AVX2 static void Transpose(const uint8_t* src, size_t srcStride, uint8_t* dst,
                                       size_t dstStride) {
-    __m256i v[16];
-    for (int j = 0; j < 16; ++j) {
-      v[j] = LoadTwo16(src + j * srcStride, src + (j + 16) * srcStride);
+    __m256i v[N];
+    for (int j = 0; j < N; ++j) {
+      v[j] = LoadTwo16(src + j * srcStride, src + (j + N) * srcStride);
     }
-    TransposeLanesAvx2<1, 16>(v);
-    for (int c = 0; c < 16; ++c) {
-      Store32(dst + (15 - c) * dstStride, v[c]);
+    TransposeLanesAvx2<ElementBytes, N>(v);
+    for (int c = 0; c < N; ++c) {
+      Store32(dst + (N - 1 - c) * dstStride, v[c]);
     }
   }
 };
 
-struct TWords8x16 {
-  static constexpr int kBits = 16, kColumns = 8, kRows = 16;
-  static constexpr int kReadSlack = 0, kStageSlack = 0;
-  FLIPSIDE_AVX2 static void Transpose(const uint8_t* src, size_t srcStride, uint8_t* dst,
-                                      size_t dstStride) {
-    __m256i v[8];
-    for (int j = 0; j < 8; ++j) {
-      v[j] = LoadTwo16(src + j * srcStride, src + (j + 8) * srcStride);
-    }
-    TransposeLanesAvx2<2, 8>(v);
-    for (int c = 0; c < 8; ++c) {
-      Store32(dst + (7 - c) * dstStride, v[c]);
-    }
-  }
-};
+using TBytes16x32 = TLanesAvx2<1>;
+using TWords8x16 = TLanesAvx2<2>;
+using TQuads4x8 = TLanesAvx2<4>;
 
 struct TTriples4x8 {
   static constexpr int kBits = 24, kColumns = 4, kRows = 8;
@@ -213,22 +178,6 @@ struct TTriples4x8 {
     for (int c = 0; c < 4; ++c) {
       const __m256i lanes = _mm256_shuffle_epi8(v[c], narrow);
       Store32(dst + (3 - c) * dstStride, _mm256_permutevar8x32_epi32(lanes, join));
-    }
-  }
-};
-
-struct TQuads4x8 {
-  static constexpr int kBits = 32, kColumns = 4, kRows = 8;
-  static constexpr int kReadSlack = 0, kStageSlack = 0;
-  FLIPSIDE_AVX2 static void Transpose(const uint8_t* src, size_t srcStride, uint8_t* dst,
-                                      size_t dstStride) {
-    __m256i v[4];
-    for (int j = 0; j < 4; ++j) {
-      v[j] = LoadTwo16(src + j * srcStride, src + (j + 4) * srcStride);
-    }
-    TransposeLanesAvx2<4, 4>(v);
-    for (int c = 0; c < 4; ++c) {
-      Store32(dst + (3 - c) * dstStride, v[c]);
     }
   }
 };
@@ -448,6 +397,7 @@ FLIPSIDE_SSSE3 void StageTileSsse3(const uint8_t* source, size_t sourceStride, i
   }
 }
 
+// The same for AVX2 blocks: a function inlines kernels of its own instruction set only.
 template <typename Block>
 FLIPSIDE_AVX2 void StageTileAvx2(const uint8_t* source, size_t sourceStride, int columns, int rows,
                                  uint8_t* stage) {
