@@ -13,8 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/Bitmap.h"
-#include "platform/PixelBuffer.h"
+#include "bitmap/Bitmap.h"
+#include "bitmap/PixelBuffer.h"
+#include "bmp/LoadFromFile.h"
 
 // Loading a 24-bit bitmap file from the page cache, next to merely reading the same file into
 // memory: the load should cost at most 1.1 times allocating a buffer and read()ing the file
@@ -143,7 +144,7 @@ double Median(std::vector<double> values) {
 void TimeLoadAgainstRead(benchmark::State& state, const TBenchFile& file) {
   const auto load = [&file] {
     TBitmap bitmap;
-    bitmap.LoadFromFile(file.Path());
+    LoadFromFile(bitmap, file.Path());
     benchmark::DoNotOptimize(bitmap.ConstScanLine(0));
   };
   const auto read = [&file] {

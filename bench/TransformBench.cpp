@@ -12,10 +12,10 @@
 #include <string>
 #include <utility>
 
+#include "bitmap/Bitmap.h"
+#include "bitmap/PixelBuffer.h"
 #include "imaging/ImgFlip.h"
 #include "imaging/TransformKernels.h"
-#include "platform/Bitmap.h"
-#include "platform/PixelBuffer.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <QtGlobal>
 
 #include "imaging/ImgFlip.h"
-#include "platform/Application.h"
-#include "platform/Button.h"
-#include "platform/Image.h"
 #include "ui/main.h"
+#include "widgets/Application.h"
+#include "widgets/Button.h"
+#include "widgets/Image.h"
 
 // A click on "Rotate" in the real window, until the picture has been repainted, next to the
 // bare rotation of the same picture: the copies in and out of the working bitmap share

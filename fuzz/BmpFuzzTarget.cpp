@@ -2,9 +2,9 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/BmpDecoder.h"
-#include "platform/Exceptions.h"
-#include "platform/Rgba.h"
+#include "bitmap/Exceptions.h"
+#include "bitmap/RgbaConversion.h"
+#include "bmp/BmpDecoder.h"
 
 // The bitmap file reader's byte-level entry point, for libFuzzer and for the replay main.
 // Refusals are expected; crashes, hangs and sanitizer reports are the findings.

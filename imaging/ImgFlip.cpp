@@ -4,9 +4,9 @@
 #include <cstring>
 #include <utility>
 
+#include "bitmap/DisplayDepth.h"
 #include "imaging/MirrorKernels.h"
 #include "imaging/TransformKernels.h"
-#include "platform/DisplayDepth.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "platform/Bitmap.h"
-#include "platform/Exceptions.h"
+#include "bitmap/Bitmap.h"
+#include "bitmap/Exceptions.h"
 
 // Raised for a pixel layout that has no fixed size in bytes (pfCustom).
 class EInvalidPixelFormat : public Exception {

@@ -1,7 +1,7 @@
 #include "imaging/TransformKernels.h"
 
 #include "imaging/MirrorKernels.h"
-#include "imaging/SimdKernels.h"
+#include "imaging/x86/SimdKernels.h"
 
 namespace {
 

@@ -6,15 +6,16 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include "bmp/LoadFromFile.h"
 #include "imaging/ImgFlip.h"
-#include "platform/Application.h"
-#include "platform/Button.h"
-#include "platform/CheckBox.h"
-#include "platform/Image.h"
-#include "platform/MessageDialog.h"
-#include "platform/OpenPictureDialog.h"
-#include "platform/Panel.h"
 #include "ui_main.h"
+#include "widgets/Application.h"
+#include "widgets/Button.h"
+#include "widgets/CheckBox.h"
+#include "widgets/Image.h"
+#include "widgets/MessageDialog.h"
+#include "widgets/OpenPictureDialog.h"
+#include "widgets/Panel.h"
 
 TMainForm* MainForm = nullptr;
 
@@ -97,7 +98,7 @@ void TMainForm::chbCenterClick(QObject*) {
 
 void TMainForm::LoadPicture(const QString& path) {
   try {
-    WorkBitmap->LoadFromFile(QFile::encodeName(path).toStdString());
+    LoadFromFile(*WorkBitmap, QFile::encodeName(path).toStdString());
   } catch (...) {
     // Whatever went wrong, the user hears the one thing they can act on; the reader has left
     // WorkBitmap as it was.

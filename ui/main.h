@@ -4,8 +4,8 @@
 
 #include <QString>
 
-#include "platform/Bitmap.h"
-#include "platform/Form.h"
+#include "bitmap/Bitmap.h"
+#include "widgets/Form.h"
 
 class QDragEnterEvent;
 class QDropEvent;

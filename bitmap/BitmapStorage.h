@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "bitmap/Color.h"
+#include "bitmap/PixelBuffer.h"
+#include "bitmap/PixelFormat.h"
+
+// The image a TBitmap holds, possibly shared by several bitmaps.
+struct TBitmapStorage {
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  TPixelFormat format = TPixelFormat::pfDevice;
+  int customBits = 32;
+  TColorMasks masks;
+  std::vector<TPaletteEntry> palette;
+  bool alpha = false;
+  std::size_t stride = 0;
+  TPixelBuffer pixels;
+};
+
+// Bits one pixel of the format takes in storage.
+int StorageBitsPerPixel(TPixelFormat format, int customBits);
+
+// Row stride for a width, padded to 4 bytes; raises EOutOfMemory where it does not fit.
+std::size_t RowStrideFor(std::int32_t width, int bitsPerPixel);

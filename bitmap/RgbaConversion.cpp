@@ -1,0 +1,143 @@
+#include "bitmap/RgbaConversion.h"
+
+#include <bit>
+#include <cstring>
+
+#include "bitmap/Exceptions.h"
+
+namespace {
+
+struct TChannel {
+  std::uint64_t mask = 0;
+  int shift = 0;
+  std::uint64_t max = 0;
+};
+
+TChannel ChannelOf(std::uint64_t mask) {
+  if (mask == 0) {
+    return {};
+  }
+  const int shift = std::countr_zero(mask);
+  return {mask, shift, mask >> shift};
+}
+
+// Scales a channel to 8 bits, rounding; a missing channel reads as `absent`.
+std::uint8_t Scale(std::uint64_t pixel, const TChannel& channel, std::uint8_t absent) {
+  if (channel.mask == 0) {
+    return absent;
+  }
+  const std::uint64_t value = (pixel & channel.mask) >> channel.shift;
+  if (channel.max >= (std::uint64_t{1} << 56)) {
+    return static_cast<std::uint8_t>(value >> (std::bit_width(channel.max) - 8));
+  }
+  return static_cast<std::uint8_t>((value * 255 + channel.max / 2) / channel.max);
+}
+
+struct TMaskLayout {
+  TChannel red, green, blue, alpha;
+};
+
+TMaskLayout LayoutOf(const TColorMasks& masks) {
+  return {ChannelOf(masks.red), ChannelOf(masks.green), ChannelOf(masks.blue),
+          ChannelOf(masks.alpha)};
+}
+
+TColorMasks FixedMasks(TPixelFormat format, bool alpha) {
+  switch (format) {
+    case TPixelFormat::pf15bit:
+      return {0x7C00, 0x03E0, 0x001F, 0};
+    case TPixelFormat::pf16bit:
+      return {0xF800, 0x07E0, 0x001F, 0};
+    default:  // 24 and 32 bits, and the display's own layout: blue, green, red, then X or A
+      return {0xFF0000, 0xFF00, 0xFF, alpha ? 0xFF000000u : 0u};
+  }
+}
+
+std::uint64_t ReadLittleEndian(const std::uint8_t* p, int bytes) {
+  std::uint64_t value = 0;
+  for (int i = 0; i < bytes; ++i) {
+    value |= std::uint64_t{p[i]} << (8 * i);
+  }
+  return value;
+}
+
+// Bits of the pixel at x in a row of `bits`-wide pixels: little-endian bytes for whole-byte
+// pixels, most significant bits first for pixels that share bytes.
+std::uint64_t ReadPixel(const std::uint8_t* row, std::size_t x, int bits) {
+  if (bits % 8 == 0) {
+    return ReadLittleEndian(row + x * static_cast<std::size_t>(bits / 8), bits / 8);
+  }
+  std::uint64_t value = 0;
+  const std::size_t first = x * static_cast<std::size_t>(bits);
+  for (std::size_t bit = first; bit < first + static_cast<std::size_t>(bits); ++bit) {
+    value = (value << 1) | ((row[bit / 8] >> (7 - bit % 8)) & 1u);
+  }
+  return value;
+}
+
+void ConvertPaletted(const TBitmap& bitmap, std::uint8_t* out) {
+  const auto palette = bitmap.Palette();
+  const int bits = bitmap.BitsPerPixel();
+  for (std::int32_t y = 0; y < bitmap.Height(); ++y) {
+    const std::uint8_t* row = bitmap.ConstScanLine(y);
+    for (std::int32_t x = 0; x < bitmap.Width(); ++x, out += 4) {
+      const std::uint64_t index = ReadPixel(row, static_cast<std::size_t>(x), bits);
+      const TPaletteEntry entry = index < palette.size() ? palette[index] : TPaletteEntry{};
+      out[0] = entry.red;
+      out[1] = entry.green;
+      out[2] = entry.blue;
+      out[3] = 255;
+    }
+  }
+}
+
+void ConvertMasked(const TBitmap& bitmap, const TColorMasks& masks, std::uint8_t* out) {
+  const TMaskLayout layout = LayoutOf(masks);
+  const int bits = bitmap.BitsPerPixel();
+  for (std::int32_t y = 0; y < bitmap.Height(); ++y) {
+    const std::uint8_t* row = bitmap.ConstScanLine(y);
+    for (std::int32_t x = 0; x < bitmap.Width(); ++x, out += 4) {
+      const std::uint64_t pixel = ReadPixel(row, static_cast<std::size_t>(x), bits);
+      out[0] = Scale(pixel, layout.red, 0);
+      out[1] = Scale(pixel, layout.green, 0);
+      out[2] = Scale(pixel, layout.blue, 0);
+      out[3] = Scale(pixel, layout.alpha, 255);
+    }
+  }
+}
+
+}  // namespace
+
+TRgbaPixels ToRgba32(const TBitmap& bitmap) {
+  TRgbaPixels image;
+  if (bitmap.Empty()) {
+    return image;
+  }
+  std::size_t bytes = 0;
+  if (__builtin_mul_overflow(static_cast<std::size_t>(bitmap.Width()) * 4,
+                             static_cast<std::size_t>(bitmap.Height()), &bytes)) {
+    throw EOutOfMemory();
+  }
+  try {
+    image.pixels.resize(bytes);
+  } catch (const std::bad_alloc&) {
+    throw EOutOfMemory();
+  }
+  image.width = bitmap.Width();
+  image.height = bitmap.Height();
+  switch (bitmap.PixelFormat()) {
+    case TPixelFormat::pf1bit:
+    case TPixelFormat::pf4bit:
+    case TPixelFormat::pf8bit:
+      ConvertPaletted(bitmap, image.pixels.data());
+      break;
+    case TPixelFormat::pfCustom:
+      ConvertMasked(bitmap, bitmap.CustomMasks(), image.pixels.data());
+      break;
+    default:
+      ConvertMasked(bitmap, FixedMasks(bitmap.PixelFormat(), bitmap.AlphaChannel()),
+                    image.pixels.data());
+      break;
+  }
+  return image;
+}

@@ -1,0 +1,83 @@
+#include "bmp/BmpDecoder.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "bmp/BmpHeaders.h"
+#include "bmp/BmpLayout.h"
+#include "bmp/BmpRows.h"
+
+namespace {
+
+// The palette padded with black to all the indices the format has, so that no index in the
+// pixels can point past it. It lies before the pixels and inside the prefix the headers came
+// from; the count is held to that prefix all the same, so no entry is read from outside it.
+std::vector<TPaletteEntry> ReadPalette(std::span<const std::uint8_t> prefix,
+                                       const TBmpLayout& layout, int formatBits) {
+  std::vector<TPaletteEntry> palette(std::size_t{1} << formatBits);
+  const std::uint64_t room =
+      prefix.size() - std::min<std::uint64_t>(prefix.size(), layout.paletteOffset);
+  const std::uint64_t count = std::min<std::uint64_t>(
+      layout.paletteCount, room / static_cast<std::uint64_t>(layout.paletteEntrySize));
+  const std::uint8_t* p = prefix.data() + layout.paletteOffset;
+  for (std::uint64_t i = 0; i < count; ++i, p += layout.paletteEntrySize) {
+    palette[i] = {p[2], p[1], p[0]};
+  }
+  return palette;
+}
+
+bool IsPaletted(TPixelFormat format) {
+  return format == TPixelFormat::pf1bit || format == TPixelFormat::pf4bit ||
+         format == TPixelFormat::pf8bit;
+}
+
+TBitmap NewBitmap(std::span<const std::uint8_t> prefix, const TBmpLayout& layout) {
+  TBitmap bitmap;
+  bitmap.SetPixelFormat(layout.format);
+  if (IsPaletted(layout.format)) {
+    bitmap.SetPalette(ReadPalette(prefix, layout, bitmap.BitsPerPixel()));
+  }
+  bitmap.SetAlphaChannel(layout.alpha);
+  bitmap.SetSize(layout.width, layout.height);
+  return bitmap;
+}
+
+void DecodePixels(const TBmpLayout& layout, TBmpSource& source, TBitmap& bitmap) {
+  switch (layout.encoding) {
+    case TBmpEncoding::kCopy:
+      return DecodeCopiedRows(layout, source, bitmap);
+    case TBmpEncoding::kTwoBit:
+      return DecodeTwoBitRows(layout, source, bitmap);
+    case TBmpEncoding::kBitFields:
+      return DecodeBitFieldRows(layout, source, bitmap);
+    case TBmpEncoding::kFixed64:
+      return DecodeFixed64Rows(layout, source, bitmap);
+    case TBmpEncoding::kRle4:
+    case TBmpEncoding::kRle8:
+    case TBmpEncoding::kRle24:
+      return DecodeRleRows(layout, source, bitmap);
+  }
+}
+
+}  // namespace
+
+TBitmap DecodeBmp(std::span<const std::uint8_t> file) {
+  TBmpMemorySource source(file);
+  return DecodeBmp(source);
+}
+
+TBitmap DecodeBmp(TBmpSource& source) {
+  if (source.Size() == 0) {
+    return TBitmap();
+  }
+  TPixelBuffer scratch;
+  const std::size_t wanted =
+      static_cast<std::size_t>(std::min<std::uint64_t>(source.Size(), kBmpPrefixBytes));
+  const std::span<const std::uint8_t> prefix = source.Read(0, wanted, scratch);
+  // A prefix read short means the file has shrunk to it since it was opened.
+  const std::uint64_t fileSize = prefix.size() < wanted ? prefix.size() : source.Size();
+  const TBmpLayout layout = ValidateBmp(ParseBmpHeaders(prefix, fileSize));
+  TBitmap bitmap = NewBitmap(prefix, layout);
+  DecodePixels(layout, source, bitmap);
+  return bitmap;
+}

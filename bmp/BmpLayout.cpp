@@ -1,0 +1,183 @@
+#include "bmp/BmpLayout.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+#include "bitmap/BitmapStorage.h"
+#include "bitmap/Exceptions.h"
+#include "bmp/BmpMasks.h"
+
+namespace {
+
+[[noreturn]] void Refuse(const std::string& reason) {
+  throw EInvalidGraphic("Bitmap " + reason);
+}
+
+std::string Str(std::int64_t value) {
+  return std::to_string(value);
+}
+
+void CheckCompression(const TBmpHeaders& h) {
+  switch (h.compression) {
+    case TBmpCompression::kJpeg:
+      Refuse("holds embedded JPEG data, which this reader does not decode");
+    case TBmpCompression::kPng:
+      Refuse("holds embedded PNG data, which this reader does not decode");
+    case TBmpCompression::kHuffman:
+      Refuse("uses OS/2 Huffman compression, which this reader does not decode");
+    case TBmpCompression::kUnknown:
+      Refuse("compression " + Str(h.rawCompression) + " is not a known compression");
+    default:
+      return;
+  }
+}
+
+bool IsRle(TBmpCompression c) {
+  return c == TBmpCompression::kRle4 || c == TBmpCompression::kRle8 || c == TBmpCompression::kRle24;
+}
+
+void CheckDepth(const TBmpHeaders& h) {
+  static constexpr int kDepths[] = {1, 2, 4, 8, 16, 24, 32, 64};
+  if (std::find(std::begin(kDepths), std::end(kDepths), h.bitCount) == std::end(kDepths)) {
+    Refuse("bit count " + Str(h.bitCount) + " is not a known depth");
+  }
+  const int bits = h.bitCount;
+  const bool fits = (h.compression == TBmpCompression::kNone) ||
+                    (h.compression == TBmpCompression::kRle8 && bits == 8) ||
+                    (h.compression == TBmpCompression::kRle4 && bits == 4) ||
+                    (h.compression == TBmpCompression::kRle24 && bits == 24) ||
+                    (IsBitFields(h.compression) && (bits == 16 || bits == 32));
+  if (!fits) {
+    Refuse("compression " + Str(h.rawCompression) + " does not go with " + Str(bits) +
+           " bits per pixel");
+  }
+}
+
+void CheckShape(const TBmpHeaders& h) {
+  if (h.width <= 0) {
+    Refuse("width " + Str(h.width) + " is not positive");
+  }
+  if (h.height == 0 || h.height == INT32_MIN) {
+    Refuse("height " + Str(h.height) + " is not usable");
+  }
+  if (h.planes != 1) {
+    Refuse("has " + Str(h.planes) + " planes instead of 1");
+  }
+  if (h.height < 0 && IsRle(h.compression)) {
+    Refuse("is compressed and top-down, which the format does not allow");
+  }
+}
+
+std::uint64_t StrideOf(std::int32_t width, int bits) {
+  return (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(bits) + 31) / 32 * 4;
+}
+
+void CheckLimit(const TBmpLayout& layout) {
+  const std::uint64_t rows = static_cast<std::uint64_t>(layout.height);
+  const std::uint64_t bytes = StrideOf(layout.width, StorageBitsPerPixel(layout.format, 32)) * rows;
+  // Both factors are below 2^35 and 2^31, so the product cannot wrap.
+  if (bytes > kMaxPixelBytes) {
+    Refuse("of " + Str(layout.width) + " x " + Str(layout.height) + " pixels would need " +
+           Str(static_cast<std::int64_t>(bytes)) + " bytes, more than the limit of 2 GiB");
+  }
+}
+
+TPixelFormat PalettedFormat(int bits) {
+  return bits == 1 ? TPixelFormat::pf1bit
+                   : (bits == 8 ? TPixelFormat::pf8bit : TPixelFormat::pf4bit);
+}
+
+const TColorMasks kMasks555{0x7C00, 0x03E0, 0x001F, 0};
+const TColorMasks kMasks565{0xF800, 0x07E0, 0x001F, 0};
+const TColorMasks kMasksBgrx{0xFF0000, 0xFF00, 0xFF, 0};
+const TColorMasks kMasksBgra{0xFF0000, 0xFF00, 0xFF, 0xFF000000};
+
+// 16- and 32-bit pixels: the layouts a fixed format names are copied, any other is unpacked
+// to 32-bit.
+void ChooseMaskedEncoding(const TBmpHeaders& h, TBmpLayout& layout) {
+  const int bits = h.bitCount;
+  const TColorMasks masks =
+      IsBitFields(h.compression) ? h.masks : (bits == 16 ? kMasks555 : kMasksBgrx);
+  if (const std::string problem = ProblemWithMasks(masks, bits); !problem.empty()) {
+    Refuse("cannot be decoded: " + problem);
+  }
+  layout.alpha = masks.alpha != 0;
+  layout.encoding = TBmpEncoding::kCopy;
+  if (bits == 16 && masks == kMasks555) {
+    layout.format = TPixelFormat::pf15bit;
+  } else if (bits == 16 && masks == kMasks565) {
+    layout.format = TPixelFormat::pf16bit;
+  } else if (bits == 32 && (masks == kMasksBgrx || masks == kMasksBgra)) {
+    layout.format = TPixelFormat::pf32bit;
+  } else {
+    layout.encoding = TBmpEncoding::kBitFields;
+    layout.format = TPixelFormat::pf32bit;
+    layout.masks = masks;
+  }
+}
+
+// Picks the encoding and the bitmap format that keeps as much of the file as a format can.
+void ChooseEncoding(const TBmpHeaders& h, TBmpLayout& layout) {
+  const int bits = h.bitCount;
+  if (h.compression == TBmpCompression::kRle4 || h.compression == TBmpCompression::kRle8) {
+    layout.encoding = bits == 4 ? TBmpEncoding::kRle4 : TBmpEncoding::kRle8;
+    layout.format = PalettedFormat(bits);
+  } else if (h.compression == TBmpCompression::kRle24) {
+    layout.encoding = TBmpEncoding::kRle24;
+    layout.format = TPixelFormat::pf24bit;
+  } else if (bits <= 8) {
+    layout.encoding = bits == 2 ? TBmpEncoding::kTwoBit : TBmpEncoding::kCopy;
+    layout.format = PalettedFormat(bits);
+  } else if (bits == 24) {
+    layout.encoding = TBmpEncoding::kCopy;
+    layout.format = TPixelFormat::pf24bit;
+  } else if (bits == 64) {
+    layout.encoding = TBmpEncoding::kFixed64;
+    layout.format = TPixelFormat::pf32bit;
+    layout.alpha = true;
+  } else {
+    ChooseMaskedEncoding(h, layout);
+  }
+}
+
+// Where the palette and the pixels lie. The palette is whatever the header declares, clamped
+// to what the depth can index and to the room before the pixels, as older writers of short
+// palettes rely on.
+void PlaceData(const TBmpHeaders& h, TBmpLayout& layout) {
+  if (h.pixelOffset < h.paletteOffset) {
+    Refuse("pixel data offset " + Str(h.pixelOffset) + " lies inside its headers");
+  }
+  if (h.pixelOffset >= h.fileSize) {
+    Refuse("pixel data offset " + Str(h.pixelOffset) + " lies at or beyond the end of the " +
+           Str(static_cast<std::int64_t>(h.fileSize)) + "-byte file");
+  }
+  layout.pixelOffset = h.pixelOffset;
+  layout.paletteOffset = h.paletteOffset;
+  layout.paletteEntrySize = h.paletteEntrySize;
+  if (h.bitCount <= 8) {
+    const std::uint64_t indexable = std::uint64_t{1} << h.bitCount;
+    const std::uint64_t declared = h.colorsUsed == 0 ? indexable : h.colorsUsed;
+    const std::uint64_t room =
+        (h.pixelOffset - h.paletteOffset) / static_cast<std::uint64_t>(h.paletteEntrySize);
+    layout.paletteCount = static_cast<std::uint32_t>(std::min({declared, indexable, room}));
+  }
+  layout.stride = StrideOf(layout.width, layout.bitCount);
+}
+
+}  // namespace
+
+TBmpLayout ValidateBmp(const TBmpHeaders& h) {
+  CheckCompression(h);
+  CheckDepth(h);
+  CheckShape(h);
+  TBmpLayout layout;
+  layout.width = h.width;
+  layout.height = h.height < 0 ? -h.height : h.height;
+  layout.topDown = h.height < 0;
+  layout.bitCount = h.bitCount;
+  ChooseEncoding(h, layout);
+  CheckLimit(layout);
+  PlaceData(h, layout);
+  return layout;
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+
+#include "bitmap/Color.h"
+#include "bitmap/PixelFormat.h"
+#include "bmp/BmpHeaders.h"
+
+// How the stored pixels become the bitmap's.
+enum class TBmpEncoding : std::uint8_t {
+  kCopy,       // rows already in the bitmap's layout: one block copy each
+  kTwoBit,     // 2-bit indices widened to 4 bits
+  kBitFields,  // 16- or 32-bit pixels described by masks, unpacked to 32-bit
+  kFixed64,    // 64-bit linear fixed point, encoded to 32-bit sRGB with alpha
+  kRle4,
+  kRle8,
+  kRle24,
+};
+
+// A checked plan for decoding one file: what the bitmap will be and where its parts lie.
+// Everything in it has passed the reader's checks and limits.
+struct TBmpLayout {
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  bool topDown = false;
+  int bitCount = 0;
+  TBmpEncoding encoding = TBmpEncoding::kCopy;
+  TPixelFormat format = TPixelFormat::pf24bit;
+  bool alpha = false;
+  TColorMasks masks;  // kBitFields only
+  std::uint64_t paletteOffset = 0;
+  std::uint32_t paletteCount = 0;  // entries to read, all inside the file
+  int paletteEntrySize = 4;
+  std::uint64_t pixelOffset = 0;  // inside the file
+  std::uint64_t stride = 0;       // of a stored row, for the uncompressed encodings
+};
+
+// The most pixel memory a decoded picture may take.
+inline constexpr std::uint64_t kMaxPixelBytes = std::uint64_t{1} << 31;
+
+// The one validation step: checks the headers' values against each other, the file's size
+// and the limits, and says how to decode. Raises EInvalidGraphic with the reason.
+TBmpLayout ValidateBmp(const TBmpHeaders& headers);

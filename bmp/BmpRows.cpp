@@ -1,0 +1,201 @@
+#include "bmp/BmpRows.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "bmp/BmpMasks.h"
+
+namespace {
+
+// Stored rows of this size or more are read straight into the bitmap; smaller ones a chunk at
+// a time through scratch memory, so that a narrow, tall picture costs few reads.
+constexpr std::uint64_t kDirectRowBytes = 1024;
+constexpr std::uint64_t kChunkBytes = 256 * 1024;
+// Rows per direct read: one buffer each, as many as one preadv takes.
+constexpr std::int64_t kRowsPerRead = 1024;
+
+// Where each stored row goes in the bitmap, whose rows lie RowStride() apart from the top one;
+// asked once, as a narrow picture has millions of rows.
+class TRowTargets {
+ public:
+  TRowTargets(const TBmpLayout& layout, TBitmap& bitmap)
+      : top_(bitmap.ScanLine(0)),
+        stride_(bitmap.RowStride()),
+        height_(layout.height),
+        topDown_(layout.topDown) {}
+
+  // The bitmap row that the file stores as its `i`th.
+  std::uint8_t* operator[](std::int64_t i) const {
+    const std::int64_t row = topDown_ ? i : height_ - 1 - i;
+    return top_ + static_cast<std::size_t>(row) * stride_;
+  }
+
+ private:
+  std::uint8_t* top_;
+  std::size_t stride_;
+  std::int64_t height_;
+  bool topDown_;
+};
+
+// Calls decode(stored, bytes, row) for each stored row that the data holds, in file order,
+// reading a chunk of whole rows at a time; `bytes` is a whole stored row, or less for the last
+// row of a file cut short.
+template <class TDecodeRow>
+void ForEachStoredRow(const TBmpLayout& layout, TBmpSource& source, TBitmap& bitmap,
+                      TDecodeRow decode) {
+  const std::uint64_t stride = layout.stride;
+  const TRowTargets targets(layout, bitmap);
+  const std::int64_t rowsPerChunk =
+      static_cast<std::int64_t>(std::max<std::uint64_t>(1, kChunkBytes / stride));
+  TPixelBuffer scratch;
+  for (std::int64_t first = 0; first < layout.height; first += rowsPerChunk) {
+    const std::int64_t rows = std::min<std::int64_t>(rowsPerChunk, layout.height - first);
+    const std::uint64_t wanted = static_cast<std::uint64_t>(rows) * stride;
+    const std::span<const std::uint8_t> chunk =
+        source.Read(layout.pixelOffset + static_cast<std::uint64_t>(first) * stride,
+                    static_cast<std::size_t>(wanted), scratch);
+    for (std::int64_t i = 0; i < rows; ++i) {
+      const std::uint64_t start = static_cast<std::uint64_t>(i) * stride;
+      if (start >= chunk.size()) {
+        return;
+      }
+      const auto bytes = static_cast<std::size_t>(std::min(stride, chunk.size() - start));
+      decode(chunk.data() + start, bytes, targets[first + i]);
+    }
+    if (chunk.size() < wanted) {
+      return;
+    }
+  }
+}
+
+// Reads stored rows straight into the bitmap's rows, one buffer per row so that bottom-up order
+// costs nothing (rows that lie one after another in both are read as one). The file's row stride
+// is the bitmap's, so rows are read with their padding, which is cleared afterwards, as is what
+// was read of a pixel cut in two. The bitmap comes zero-filled: bytes the file does not hold are
+// never touched, so a small file declaring one huge row costs no more than it holds.
+void ReadRowsInPlace(const TBmpLayout& layout, TBmpSource& source, TBitmap& bitmap,
+                     std::size_t pixelBytes) {
+  const std::size_t stride = bitmap.RowStride();
+  const std::size_t rowBytes = bitmap.RowBytes();
+  const TRowTargets targets(layout, bitmap);
+  std::vector<std::span<std::uint8_t>> buffers;
+  for (std::int64_t first = 0; first < layout.height; first += kRowsPerRead) {
+    const std::int64_t rows = std::min<std::int64_t>(kRowsPerRead, layout.height - first);
+    buffers.clear();
+    for (std::int64_t i = first; i < first + rows; ++i) {
+      std::uint8_t* row = targets[i];
+      if (!buffers.empty() && buffers.back().data() + buffers.back().size() == row) {
+        buffers.back() = {buffers.back().data(), buffers.back().size() + stride};
+      } else {
+        buffers.push_back({row, stride});
+      }
+    }
+    const std::uint64_t got =
+        source.ReadInto(layout.pixelOffset + static_cast<std::uint64_t>(first) * stride, buffers);
+    const auto whole = static_cast<std::int64_t>(got / stride);
+    if (stride > rowBytes) {
+      for (std::int64_t i = first; i < first + whole; ++i) {
+        std::memset(targets[i] + rowBytes, 0, stride - rowBytes);
+      }
+    }
+    if (whole == rows) {
+      continue;
+    }
+    if (const auto part = static_cast<std::size_t>(got % stride); part > 0) {
+      const std::size_t held = std::min(part, rowBytes);
+      const std::size_t kept = held - held % pixelBytes;
+      std::memset(targets[first + whole] + kept, 0, part - kept);
+    }
+    return;
+  }
+}
+
+std::uint32_t Load16(const std::uint8_t* p) {
+  return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8);
+}
+
+std::uint32_t Load32(const std::uint8_t* p) {
+  return Load16(p) | (Load16(p + 2) << 16);
+}
+
+// The 64-bit format stores each channel as a signed 2.13 fixed-point value of linear light;
+// the colours are encoded to sRGB, alpha is scaled as it is. Values outside 0 .. 1 clamp.
+constexpr int kFixedOne = 1 << 13;
+
+std::array<std::uint8_t, kFixedOne + 1> SrgbTable() {
+  std::array<std::uint8_t, kFixedOne + 1> table{};
+  for (int i = 0; i <= kFixedOne; ++i) {
+    const double linear = static_cast<double>(i) / kFixedOne;
+    const double encoded =
+        linear <= 0.0031308 ? 12.92 * linear : 1.055 * std::pow(linear, 1.0 / 2.4) - 0.055;
+    table[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(std::lround(encoded * 255));
+  }
+  return table;
+}
+
+int ClampFixed(const std::uint8_t* p) {
+  const auto value = static_cast<std::int16_t>(Load16(p));
+  return std::clamp<int>(value, 0, kFixedOne);
+}
+
+}  // namespace
+
+void DecodeCopiedRows(const TBmpLayout& layout, TBmpSource& source, TBitmap& bitmap) {
+  // A pixel cut in two by the end of the file is left out, not half copied.
+  const std::size_t pixelBytes =
+      layout.bitCount >= 8 ? static_cast<std::size_t>(layout.bitCount) / 8 : 1;
+  if (layout.stride >= kDirectRowBytes && layout.stride == bitmap.RowStride()) {
+    return ReadRowsInPlace(layout, source, bitmap, pixelBytes);
+  }
+  const std::size_t rowBytes = bitmap.RowBytes();
+  ForEachStoredRow(layout, source, bitmap,
+                   [=](const std::uint8_t* stored, std::size_t bytes, std::uint8_t* row) {
+                     const std::size_t held =
+                         bytes >= rowBytes ? rowBytes : bytes - bytes % pixelBytes;
+                     std::memcpy(row, stored, held);
+                   });
+}
+
+void DecodeTwoBitRows(const TBmpLayout& layout, TBmpSource& source, TBitmap& bitmap) {
+  const std::size_t width = static_cast<std::size_t>(layout.width);
+  ForEachStoredRow(layout, source, bitmap,
+                   [width](const std::uint8_t* stored, std::size_t bytes, std::uint8_t* row) {
+                     const std::size_t count = std::min(width, bytes * 4);
+                     for (std::size_t x = 0; x < count; ++x) {
+                       const unsigned index = (stored[x / 4] >> (6 - 2 * (x % 4))) & 3u;
+                       row[x / 2] |= static_cast<std::uint8_t>(x % 2 == 0 ? index << 4 : index);
+                     }
+                   });
+}
+
+void DecodeBitFieldRows(const TBmpLayout& layout, TBmpSource& source, TBitmap& bitmap) {
+  const TMaskUnpacker unpacker(layout.masks);
+  const std::size_t width = static_cast<std::size_t>(layout.width);
+  const std::size_t pixelBytes = static_cast<std::size_t>(layout.bitCount) / 8;
+  ForEachStoredRow(layout, source, bitmap,
+                   [&](const std::uint8_t* stored, std::size_t bytes, std::uint8_t* row) {
+                     const std::size_t count = std::min(width, bytes / pixelBytes);
+                     for (std::size_t x = 0; x < count; ++x, stored += pixelBytes, row += 4) {
+                       unpacker.Unpack(pixelBytes == 2 ? Load16(stored) : Load32(stored), row);
+                     }
+                   });
+}
+
+void DecodeFixed64Rows(const TBmpLayout& layout, TBmpSource& source, TBitmap& bitmap) {
+  const auto srgb = SrgbTable();
+  const std::size_t width = static_cast<std::size_t>(layout.width);
+  ForEachStoredRow(layout, source, bitmap,
+                   [&](const std::uint8_t* stored, std::size_t bytes, std::uint8_t* row) {
+                     const std::size_t count = std::min(width, bytes / 8);
+                     for (std::size_t x = 0; x < count; ++x, stored += 8, row += 4) {
+                       row[0] = srgb[static_cast<std::size_t>(ClampFixed(stored))];
+                       row[1] = srgb[static_cast<std::size_t>(ClampFixed(stored + 2))];
+                       row[2] = srgb[static_cast<std::size_t>(ClampFixed(stored + 4))];
+                       row[3] = static_cast<std::uint8_t>(
+                           (ClampFixed(stored + 6) * 255 + kFixedOne / 2) / kFixedOne);
+                     }
+                   });
+}

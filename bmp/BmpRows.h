@@ -1,0 +1,17 @@
+#pragma once
+
+#include "bitmap/Bitmap.h"
+#include "bmp/BmpLayout.h"
+#include "bmp/BmpSource.h"
+
+// One decoder per encoding. Each fills `bitmap`, already of the layout's size and format, from
+// the source's bytes from the layout's pixel offset on, and stops where the data ends, so that
+// pixels the source does not hold (or no longer holds, for a file that shrank meanwhile) stay
+// zero: palette index 0, or black.
+
+void DecodeCopiedRows(const TBmpLayout& layout, TBmpSource& source, TBitmap& bitmap);
+void DecodeTwoBitRows(const TBmpLayout& layout, TBmpSource& source, TBitmap& bitmap);
+void DecodeBitFieldRows(const TBmpLayout& layout, TBmpSource& source, TBitmap& bitmap);
+void DecodeFixed64Rows(const TBmpLayout& layout, TBmpSource& source, TBitmap& bitmap);
+// RLE4, RLE8 and the OS/2 24-bit RLE.
+void DecodeRleRows(const TBmpLayout& layout, TBmpSource& source, TBitmap& bitmap);

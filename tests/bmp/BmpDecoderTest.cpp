@@ -1,0 +1,226 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "BmpCases.h"
+#include "BmpShrinking.h"
+#include "bitmap/Exceptions.h"
+#include "bitmap/RgbaConversion.h"
+#include "bmp/BmpDecoder.h"
+#include "support/BitmapFixtures.h"
+#include "support/BmpBuilder.h"
+#include "support/ProcessMemory.h"
+
+namespace {
+
+std::vector<std::uint32_t> RgbaPixels(const TBitmap& bitmap) {
+  const TRgbaPixels image = ToRgba32(bitmap);
+  std::vector<std::uint32_t> out;
+  for (std::size_t i = 0; i < image.pixels.size(); i += 4) {
+    const std::uint8_t* p = image.pixels.data() + i;
+    out.push_back((std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) |
+                  (std::uint32_t{p[2]} << 8) | p[3]);
+  }
+  return out;
+}
+
+std::string Hex(const std::vector<std::uint32_t>& values) {
+  std::string out;
+  char buffer[16];
+  for (const std::uint32_t v : values) {
+    std::snprintf(buffer, sizeof buffer, "%08X ", v);
+    out += buffer;
+  }
+  return out;
+}
+
+TEST(DecodeBmp, AcceptedFilesGiveExactPixels) {
+  for (const TAcceptedBmp& c : AcceptedBmps()) {
+    SCOPED_TRACE(c.name);
+    TBitmap bitmap;
+    ASSERT_NO_THROW(bitmap = DecodeBmp(c.file));
+    EXPECT_EQ(FormatName(bitmap.PixelFormat()), FormatName(c.format));
+    EXPECT_EQ(bitmap.AlphaChannel(), c.alpha);
+    ASSERT_EQ(bitmap.Width(), c.width);
+    ASSERT_EQ(bitmap.Height(), c.height);
+    EXPECT_EQ(Hex(RgbaPixels(bitmap)), Hex(c.rgba));
+  }
+}
+
+TEST(DecodeBmp, PalettesCoverEveryIndexOfTheirDepth) {
+  for (const TAcceptedBmp& c : AcceptedBmps()) {
+    const TBitmap bitmap = DecodeBmp(c.file);
+    const int bits = bitmap.BitsPerPixel();
+    if (bits <= 8) {
+      SCOPED_TRACE(c.name);
+      EXPECT_EQ(bitmap.Palette().size(), std::size_t{1} << bits);
+    }
+  }
+}
+
+TEST(DecodeBmp, RefusedFilesSayWhy) {
+  for (const TRefusedBmp& c : RefusedBmps()) {
+    SCOPED_TRACE(c.name);
+    try {
+      DecodeBmp(c.file);
+      ADD_FAILURE() << "loaded";
+    } catch (const EInvalidGraphic& e) {
+      EXPECT_NE(e.Message().find(c.reason), std::string::npos) << e.Message();
+    }
+  }
+}
+
+TEST(DecodeBmp, EmptyInputGivesAnEmptyBitmap) {
+  const TBitmap bitmap = DecodeBmp({});
+  EXPECT_TRUE(bitmap.Empty());
+  EXPECT_EQ(FormatName(bitmap.PixelFormat()), "pfDevice");
+}
+
+// Every prefix of a valid file is refused while it ends before the pixels, and from the first
+// pixel byte on loads at full size, each pixel as in the whole file or still zero, and the bytes
+// that pad the rows zero.
+TEST(DecodeBmp, EveryPrefixIsRefusedOrLoadsWhatItHolds) {
+  for (const TNamedBmp& sample : SweepBmps()) {
+    SCOPED_TRACE(sample.name);
+    const TBitmap whole = DecodeBmp(sample.file);
+    const auto expected = Pixels(whole);
+    std::uint32_t offset = 0;
+    std::memcpy(&offset, sample.file.data() + 10, 4);
+    for (std::size_t length = 1; length <= sample.file.size(); ++length) {
+      SCOPED_TRACE("prefix of " + std::to_string(length) + " bytes");
+      const auto prefix = Prefix(sample.file, length);
+      if (length <= offset) {
+        EXPECT_THROW(DecodeBmp(prefix), EInvalidGraphic);
+        continue;
+      }
+      const TBitmap part = DecodeBmp(prefix);
+      ASSERT_EQ(part.Width(), whole.Width());
+      ASSERT_EQ(part.Height(), whole.Height());
+      EXPECT_EQ(part.PixelFormat(), whole.PixelFormat());
+      EXPECT_TRUE(PaddingIsZero(part));
+      const auto got = Pixels(part);
+      for (std::size_t i = 0; i < got.size(); ++i) {
+        EXPECT_TRUE(got[i] == expected[i] || got[i] == 0) << "pixel " << i;
+      }
+      if (length == sample.file.size()) {
+        EXPECT_EQ(got, expected);
+      }
+    }
+  }
+}
+
+// A file that shrinks while it is read loads like one cut short on disk, never past what the
+// reads found: before its headers are read exactly like the cut file, after them at full size
+// with the rows it no longer holds zero.
+TEST(DecodeBmp, SourceThatShrinksWhileReadLoadsWhatItStillHolds) {
+  for (const TShrinkCase& c : ShrinkCases()) {
+    SCOPED_TRACE(c.name);
+    TShrinkingMemory source(c);
+    ExpectLoadsAsCut(source, c);
+  }
+}
+
+// Stored values and the colour each shows, for a pattern of eight colours: bit 0 red, bit 1
+// green, bit 2 blue.
+std::uint64_t StoredValue(int bits, int colour) {
+  const bool r = colour & 1;
+  const bool g = colour & 2;
+  const bool b = colour & 4;
+  switch (bits) {
+    case 16:
+      return (r ? 0x7C00u : 0) | (g ? 0x03E0u : 0) | (b ? 0x001Fu : 0);
+    case 64:
+      return (std::uint64_t{0x2000} << 48) | (r ? std::uint64_t{0x2000} << 32 : 0) |
+             (g ? std::uint64_t{0x2000} << 16 : 0) | (b ? std::uint64_t{0x2000} : 0);
+    default:
+      return (r ? 0xFF0000u : 0) | (g ? 0xFF00u : 0) | (b ? 0xFFu : 0);
+  }
+}
+
+std::uint32_t ShownColour(int colour) {
+  return (colour & 1 ? 0xFF000000u : 0) | (colour & 2 ? 0xFF0000u : 0) |
+         (colour & 4 ? 0xFF00u : 0) | 0xFF;
+}
+
+TEST(DecodeBmp, RowsOfEveryWidthAndDepthKeepTheirPadding) {
+  for (const int bits : {1, 2, 4, 8, 16, 24, 32, 64}) {
+    const int colours = bits <= 8 ? std::min(1 << bits, 8) : 8;
+    for (int width = 1; width <= 5; ++width) {
+      SCOPED_TRACE(std::to_string(bits) + " bits, width " + std::to_string(width));
+      TBmpBuilder b;
+      b.width = width;
+      b.height = 2;
+      b.bitCount = static_cast<std::uint16_t>(bits);
+      std::vector<std::vector<std::uint64_t>> stored(2);
+      std::vector<std::uint32_t> shown(static_cast<std::size_t>(width) * 2);
+      for (int r = 0; r < 2; ++r) {
+        for (int x = 0; x < width; ++x) {
+          const int colour = (x + 3 * r + 1) % colours;
+          stored[static_cast<std::size_t>(r)].push_back(bits <= 8 ? colour
+                                                                  : StoredValue(bits, colour));
+          shown[static_cast<std::size_t>((1 - r) * width + x)] = ShownColour(colour);
+        }
+      }
+      if (bits <= 8) {
+        for (int i = 0; i < colours; ++i) {
+          b.palette.push_back({static_cast<std::uint8_t>(i & 1 ? 255 : 0),
+                               static_cast<std::uint8_t>(i & 2 ? 255 : 0),
+                               static_cast<std::uint8_t>(i & 4 ? 255 : 0)});
+        }
+        b.colorsUsed = static_cast<std::uint32_t>(colours);
+      }
+      b.pixels = PackRows(bits, stored);
+      EXPECT_EQ(Hex(RgbaPixels(DecodeBmp(b.Build()))), Hex(shown));
+    }
+  }
+}
+
+// The limit is on the decoded pixels: exactly 2 GiB loads (and costs only the rows the file
+// holds), one row more is refused before anything is allocated.
+TEST(DecodeBmp, PixelMemoryIsLimitedToTwoGiB) {
+  TBmpBuilder b;
+  b.width = 16384;
+  b.height = 32768;
+  b.bitCount = 32;
+  b.pixels.assign(16384 * 4, 0x40);
+  const TBitmap largest = DecodeBmp(b.Build());
+  EXPECT_EQ(largest.Height(), 32768);
+  EXPECT_EQ(GetPixel(largest, 16383, 32767), 0x40404040u);
+  EXPECT_EQ(GetPixel(largest, 0, 0), 0u);
+
+  b.height = 32769;
+  try {
+    DecodeBmp(b.Build());
+    ADD_FAILURE() << "loaded";
+  } catch (const EInvalidGraphic& e) {
+    EXPECT_NE(e.Message().find("2 GiB"), std::string::npos) << e.Message();
+  }
+}
+
+// Rows the file does not hold stay untouched zero pages: a few bytes declaring one row of
+// 1.5 GiB load in no more memory than they hold, whole pixels kept, the one cut in two cleared.
+TEST(DecodeBmp, FileCutShortInAHugeRowCostsOnlyWhatItHolds) {
+  constexpr std::int64_t kRowBytes = std::int64_t{3} << 29;
+  constexpr std::uint64_t kSlack = std::uint64_t{64} << 20;
+  for (const int bits : {16, 24, 32}) {
+    SCOPED_TRACE(bits);
+    const int pixelBytes = bits / 8;
+    TBmpBuilder b;
+    b.width = static_cast<std::int32_t>(kRowBytes / pixelBytes);
+    b.height = 1;
+    b.bitCount = static_cast<std::uint16_t>(bits);
+    b.pixels.assign(static_cast<std::size_t>(2 * pixelBytes + 1), 0x5A);
+    const std::vector<std::uint8_t> file = b.Build();
+    const std::uint64_t before = StatusBytes("VmRSS");
+    const TBitmap bitmap = DecodeBmp(file);
+    const std::uint64_t after = StatusBytes("VmRSS");
+    const std::uint64_t whole = (std::uint64_t{1} << bits) - 1;
+    EXPECT_EQ(GetPixel(bitmap, 1, 0), 0x5A5A5A5A5A5A5A5Au & whole);
+    EXPECT_EQ(GetPixel(bitmap, 2, 0), 0u);
+    EXPECT_EQ(GetPixel(bitmap, b.width - 1, 0), 0u);
+    ASSERT_GT(before, 0u);
+    EXPECT_LT(after, before + kSlack) << "resident memory grew by " << after - before;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,282 @@
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bitmap/Bitmap.h"
+#include "bitmap/Exceptions.h"
+#include "bitmap/RgbaConversion.h"
+#include "bmp/LoadFromFile.h"
+
+// Every file of the BMP conformance suite against its reference rendering.
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kSuite = FLIPSIDE_BMPSUITE_DIR;
+
+struct TSuiteFile {
+  std::string path;  // e.g. "g/pal1.bmp"
+  std::string category;
+  std::vector<std::string> references;  // the main one first, then the alternatives
+};
+
+// Files the reader refuses, with a word the reason must contain.
+const std::map<std::string, std::string> kRefused = {
+    {"q/pal1huffmsb.bmp", "Huffman"},
+    {"q/rgb24jpeg.bmp", "JPEG"},
+    {"q/rgb24png.bmp", "PNG"},
+    {"b/badbitcount.bmp", "bit count"},
+    {"b/badheadersize.bmp", "header size"},
+    {"b/badplanes.bmp", "planes"},
+    {"b/badwidth.bmp", "width"},
+    {"b/reallybig.bmp", "2 GiB"},
+    {"b/rletopdown.bmp", "top-down"},
+    {"x/ba-bm.bmp", "\"BM\""},
+};
+
+// Files that load but are not meant to look like their reference, and why.
+const std::map<std::string, std::string> kNotCompared = {
+    {"q/rgb24prof2.bmp", "its colours rely on the embedded colour profile, which is not applied"},
+};
+
+std::vector<std::string> Split(const std::string& text, char separator) {
+  std::vector<std::string> parts;
+  std::stringstream stream(text);
+  std::string part;
+  while (std::getline(stream, part, separator)) {
+    parts.push_back(part);
+  }
+  if (!text.empty() && text.back() == separator) {
+    parts.emplace_back();
+  }
+  return parts;
+}
+
+std::vector<TSuiteFile> ReadManifest() {
+  std::ifstream manifest(kSuite / "MANIFEST.tsv");
+  std::vector<TSuiteFile> files;
+  std::string line;
+  std::getline(manifest, line);  // column names
+  while (std::getline(manifest, line)) {
+    const auto columns = Split(line, '\t');
+    if (columns.size() < 4) {
+      continue;
+    }
+    TSuiteFile file{columns[0], columns[1], {}};
+    if (!columns[2].empty()) {
+      file.references.push_back(columns[2]);
+    }
+    for (const auto& alternative : Split(columns[3], ',')) {
+      if (!alternative.empty()) {
+        file.references.push_back(alternative);
+      }
+    }
+    files.push_back(file);
+  }
+  return files;
+}
+
+struct TReference {
+  TRgbaPixels image;
+  bool hasAlpha = false;
+};
+
+class TPngReader {
+ public:
+  TPngReader()
+      : png_(png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr)),
+        info_(png_ ? png_create_info_struct(png_) : nullptr) {}
+  ~TPngReader() { png_destroy_read_struct(&png_, &info_, nullptr); }
+  TPngReader(const TPngReader&) = delete;
+  TPngReader& operator=(const TPngReader&) = delete;
+  png_structp Png() const { return png_; }
+  png_infop Info() const { return info_; }
+
+ private:
+  png_structp png_;
+  png_infop info_;
+};
+
+struct TFileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+// The reference as 8-bit RGBA, whatever its PNG layout.
+TReference ReadPng(const fs::path& path) {
+  std::unique_ptr<std::FILE, TFileCloser> file(std::fopen(path.c_str(), "rb"));
+  if (!file) {
+    throw std::runtime_error("cannot open " + path.string());
+  }
+  const TPngReader reader;
+  png_structp png = reader.Png();
+  png_infop info = reader.Info();
+  if (png == nullptr || info == nullptr) {
+    throw std::runtime_error("cannot set up libpng");
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    throw std::runtime_error("cannot decode " + path.string());
+  }
+  png_init_io(png, file.get());
+  png_read_info(png, info);
+  const png_byte colorType = png_get_color_type(png, info);
+  TReference reference;
+  reference.hasAlpha =
+      (colorType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+  png_set_expand(png);
+  png_set_scale_16(png);
+  png_set_gray_to_rgb(png);
+  png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+  png_read_update_info(png, info);
+  TRgbaPixels& image = reference.image;
+  image.width = static_cast<std::int32_t>(png_get_image_width(png, info));
+  image.height = static_cast<std::int32_t>(png_get_image_height(png, info));
+  image.pixels.resize(static_cast<std::size_t>(image.width) * image.height * 4);
+  std::vector<png_bytep> rows(static_cast<std::size_t>(image.height));
+  for (std::size_t y = 0; y < rows.size(); ++y) {
+    rows[y] = image.pixels.data() + y * static_cast<std::size_t>(image.width) * 4;
+  }
+  png_read_image(png, rows.data());
+  return reference;
+}
+
+// The suite's renderings without an alpha channel show transparency over this grey.
+constexpr int kBackdrop = 192;
+
+// A decoded channel as the reference shows it: over the backdrop where the reference has no
+// alpha, as it is where it has.
+int Shown(const TRgbaPixels& decoded, std::size_t i, bool referenceHasAlpha) {
+  const int value = decoded.pixels[i];
+  if (referenceHasAlpha || i % 4 == 3) {
+    return value;
+  }
+  const int alpha = decoded.pixels[i - i % 4 + 3];
+  return (value * alpha + kBackdrop * (255 - alpha) + 127) / 255;
+}
+
+// Empty when the decoded picture matches within 1 per channel; otherwise the first difference.
+// Colours under full transparency are not compared: nothing shows them.
+std::string Difference(const TRgbaPixels& decoded, const TReference& reference) {
+  const TRgbaPixels& expected = reference.image;
+  if (decoded.width != expected.width || decoded.height != expected.height) {
+    return "size " + std::to_string(decoded.width) + " x " + std::to_string(decoded.height) +
+           " instead of " + std::to_string(expected.width) + " x " +
+           std::to_string(expected.height);
+  }
+  for (std::size_t i = 0; i < expected.pixels.size(); ++i) {
+    const std::size_t channel = i % 4;
+    const std::size_t alphaAt = i - channel + 3;
+    if (channel == 3 && !reference.hasAlpha) {
+      continue;
+    }
+    if (channel < 3 && reference.hasAlpha && expected.pixels[alphaAt] == 0) {
+      continue;
+    }
+    const int shown = Shown(decoded, i, reference.hasAlpha);
+    if (std::abs(shown - expected.pixels[i]) > 1) {
+      const std::size_t pixel = i / 4;
+      return "pixel (" + std::to_string(pixel % expected.width) + ", " +
+             std::to_string(pixel / expected.width) + ") channel " + std::to_string(channel) +
+             " is " + std::to_string(shown) + " instead of " + std::to_string(expected.pixels[i]);
+    }
+  }
+  return {};
+}
+
+// A picture to load over, so that a refused load can be seen to leave it alone.
+TBitmap Marker() {
+  TBitmap bitmap;
+  bitmap.SetPixelFormat(TPixelFormat::pf24bit);
+  bitmap.SetSize(3, 2);
+  bitmap.ScanLine(1)[4] = 0x5A;
+  return bitmap;
+}
+
+void PrintTo(const TSuiteFile& file, std::ostream* out) {
+  *out << file.path;
+}
+
+class Conformance : public testing::TestWithParam<TSuiteFile> {};
+
+TEST_P(Conformance, LoadsAsExpected) {
+  const TSuiteFile& file = GetParam();
+  TBitmap bitmap = Marker();
+  const TBitmap before = bitmap;
+  std::string refusal;
+  try {
+    LoadFromFile(bitmap, (kSuite / file.path).string());
+  } catch (const EInvalidGraphic& e) {
+    refusal = e.Message();
+  }
+
+  if (const auto refused = kRefused.find(file.path); refused != kRefused.end()) {
+    ASSERT_FALSE(refusal.empty()) << "loaded a file that should be refused";
+    EXPECT_NE(refusal.find(refused->second), std::string::npos) << refusal;
+    EXPECT_TRUE(bitmap.SharesImageWith(before)) << "a refused load changed the bitmap";
+    return;
+  }
+  ASSERT_TRUE(refusal.empty()) << refusal;
+  if (kNotCompared.count(file.path) > 0 || file.references.empty()) {
+    return;
+  }
+  const TRgbaPixels decoded = ToRgba32(bitmap);
+  std::string differences;
+  for (const auto& reference : file.references) {
+    const std::string difference = Difference(decoded, ReadPng(kSuite / reference));
+    if (difference.empty()) {
+      return;
+    }
+    differences += "\n  " + reference + ": " + difference;
+  }
+  ADD_FAILURE() << "matches no reference:" << differences;
+}
+
+std::vector<TSuiteFile> SuiteFiles() {
+  return fs::exists(kSuite / "MANIFEST.tsv") ? ReadManifest() : std::vector<TSuiteFile>{};
+}
+
+std::string TestName(const testing::TestParamInfo<TSuiteFile>& info) {
+  std::string name = info.param.path.substr(0, info.param.path.rfind('.'));
+  for (char& c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) {
+      c = '_';
+    }
+  }
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(BmpSuite, Conformance, testing::ValuesIn(SuiteFiles()), TestName);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(Conformance);
+
+TEST(ConformanceSuite, IsPresentAndComplete) {
+  if (!fs::exists(kSuite / "MANIFEST.tsv")) {
+    GTEST_SKIP() << "BMP suite not found at " << kSuite
+                 << "; set FLIPSIDE_BMPSUITE_DIR to run the conformance tests";
+  }
+  std::map<std::string, bool> listed;
+  for (const auto& file : ReadManifest()) {
+    listed[file.path] = true;
+  }
+  int files = 0;
+  for (const char* folder : {"g", "q", "b", "x"}) {
+    for (const auto& entry : fs::directory_iterator(kSuite / folder)) {
+      ++files;
+      EXPECT_TRUE(listed.count(std::string(folder) + "/" + entry.path().filename().string()))
+          << entry.path() << " is not in the manifest";
+    }
+  }
+  EXPECT_EQ(files, static_cast<int>(listed.size()));
+  for (const auto& [path, reason] : kRefused) {
+    EXPECT_TRUE(listed.count(path)) << path;
+  }
+}
+
+}  // namespace

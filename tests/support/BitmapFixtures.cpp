@@ -1,0 +1,114 @@
+#include "support/BitmapFixtures.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr std::uint8_t kCanary = 0xA5;
+
+std::uint64_t PixelMask(int bits) {
+  return bits >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << bits) - 1;
+}
+
+// The canary's bits in the last, partly used byte of a packed row.
+std::uint8_t TailMask(const TBitmap& bitmap) {
+  const auto usedBits = static_cast<unsigned>(
+      (static_cast<std::uint64_t>(bitmap.Width()) * bitmap.BitsPerPixel()) % 8);
+  return usedBits == 0 ? 0 : static_cast<std::uint8_t>(0xFFu >> usedBits);
+}
+
+}  // namespace
+
+std::string FormatName(TPixelFormat format) {
+  static const char* const kNames[] = {"pfDevice", "pf1bit",  "pf4bit",  "pf8bit",  "pf15bit",
+                                       "pf16bit",  "pf24bit", "pf32bit", "pfCustom"};
+  return kNames[static_cast<int>(format)];
+}
+
+std::uint64_t GetPixel(const TBitmap& bitmap, std::int32_t x, std::int32_t y) {
+  const int bits = bitmap.BitsPerPixel();
+  const std::uint8_t* row = bitmap.ConstScanLine(y);
+  if (bits < 8) {
+    const auto bit = static_cast<std::size_t>(x) * static_cast<std::size_t>(bits);
+    return (row[bit / 8] >> (8 - bits - bit % 8)) & PixelMask(bits);
+  }
+  std::uint64_t value = 0;
+  const std::size_t bytes = static_cast<std::size_t>(bits) / 8;
+  for (std::size_t i = 0; i < bytes; ++i) {
+    value |= std::uint64_t{row[static_cast<std::size_t>(x) * bytes + i]} << (8 * i);
+  }
+  return value;
+}
+
+void SetPixel(TBitmap& bitmap, std::int32_t x, std::int32_t y, std::uint64_t value) {
+  const int bits = bitmap.BitsPerPixel();
+  std::uint8_t* row = bitmap.ScanLine(y);
+  value &= PixelMask(bits);
+  if (bits < 8) {
+    const auto bit = static_cast<std::size_t>(x) * static_cast<std::size_t>(bits);
+    const auto shift = static_cast<unsigned>(8 - bits - bit % 8);
+    const auto mask = static_cast<std::uint8_t>(PixelMask(bits) << shift);
+    row[bit / 8] = static_cast<std::uint8_t>((row[bit / 8] & ~mask) | (value << shift));
+    return;
+  }
+  const std::size_t bytes = static_cast<std::size_t>(bits) / 8;
+  for (std::size_t i = 0; i < bytes; ++i) {
+    row[static_cast<std::size_t>(x) * bytes + i] = static_cast<std::uint8_t>(value >> (8 * i));
+  }
+}
+
+std::vector<std::uint64_t> Pixels(const TBitmap& bitmap) {
+  std::vector<std::uint64_t> pixels;
+  for (std::int32_t y = 0; y < bitmap.Height(); ++y) {
+    for (std::int32_t x = 0; x < bitmap.Width(); ++x) {
+      pixels.push_back(GetPixel(bitmap, x, y));
+    }
+  }
+  return pixels;
+}
+
+TBitmap MakePatterned(TPixelFormat format, std::int32_t width, std::int32_t height) {
+  TBitmap bitmap;
+  bitmap.SetPixelFormat(format);
+  bitmap.SetSize(width, height);
+  std::uint64_t state = 0x9E3779B97F4A7C15u;
+  for (std::int32_t y = 0; y < height; ++y) {
+    for (std::int32_t x = 0; x < width; ++x) {
+      state = state * 6364136223846793005u + 1442695040888963407u;
+      SetPixel(bitmap, x, y, (state >> 17) ^ static_cast<std::uint64_t>(y * width + x));
+    }
+  }
+  FillPadding(bitmap);
+  return bitmap;
+}
+
+void FillPadding(TBitmap& bitmap) {
+  const std::size_t rowBytes = bitmap.RowBytes();
+  const std::uint8_t tail = TailMask(bitmap);
+  for (std::int32_t y = 0; y < bitmap.Height(); ++y) {
+    std::uint8_t* row = bitmap.ScanLine(y);
+    if (tail != 0) {
+      row[rowBytes - 1] = static_cast<std::uint8_t>((row[rowBytes - 1] & ~tail) | (kCanary & tail));
+    }
+    if (bitmap.RowStride() > rowBytes) {
+      std::memset(row + rowBytes, kCanary, bitmap.RowStride() - rowBytes);
+    }
+  }
+}
+
+bool PaddingIntact(const TBitmap& bitmap) {
+  const std::size_t rowBytes = bitmap.RowBytes();
+  const std::uint8_t tail = TailMask(bitmap);
+  for (std::int32_t y = 0; y < bitmap.Height(); ++y) {
+    const std::uint8_t* row = bitmap.ConstScanLine(y);
+    if (tail != 0 && (row[rowBytes - 1] & tail) != (kCanary & tail)) {
+      return false;
+    }
+    for (std::size_t i = rowBytes; i < bitmap.RowStride(); ++i) {
+      if (row[i] != kCanary) {
+        return false;
+      }
+    }
+  }
+  return true;
+}

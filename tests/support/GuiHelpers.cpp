@@ -1,0 +1,316 @@
+#include "support/GuiHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDataStream>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <cstdlib>
+#include <ostream>
+
+#include "bitmap/RgbaConversion.h"
+#include "ui/main.h"
+
+namespace {
+
+constexpr int kUnansweredMs = 4000;
+constexpr int kWaitForModalMs = 5000;
+
+void CloseModal(QWidget* modal) {
+  if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+    box->done(QMessageBox::Cancel);
+  } else if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+    dialog->reject();
+  } else {
+    modal->close();
+  }
+}
+
+QString Describe(QWidget* modal) {
+  QString description = QString::fromLatin1(modal->metaObject()->className()) +
+                        QStringLiteral(" \"") + modal->windowTitle() + QLatin1Char('"');
+  if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+    description += QStringLiteral(": ") + box->text();
+  }
+  return description;
+}
+
+}  // namespace
+
+TModalWatchdog::TModalWatchdog() : timer_(std::make_unique<QTimer>()) {
+  timer_->setInterval(100);
+  QObject::connect(timer_.get(), &QTimer::timeout, [this] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal != seen_) {
+      seen_ = modal;
+      since_.restart();
+    } else if (modal != nullptr && since_.elapsed() > kUnansweredMs) {
+      ADD_FAILURE() << "unanswered modal window: " << Describe(modal).toStdString();
+      seen_ = nullptr;
+      CloseModal(modal);
+    }
+  });
+  timer_->start();
+}
+
+TModalAction::TModalAction(std::function<void(QWidget* modal)> action)
+    : state_(std::make_shared<TState>()) {
+  const QPointer<QWidget> before = QApplication::activeModalWidget();
+  auto* timer = new QTimer(qApp);
+  auto deadline = std::make_shared<QElapsedTimer>();
+  deadline->start();
+  timer->setInterval(5);
+  QObject::connect(timer, &QTimer::timeout, [timer, before, state = state_, action, deadline] {
+    const auto stop = [timer, state] {
+      state->stopped = true;
+      timer->stop();
+      timer->deleteLater();
+    };
+    if (state->stopped || deadline->elapsed() > kWaitForModalMs) {
+      stop();
+      return;
+    }
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr || modal == before || !modal->isVisible()) {
+      return;
+    }
+    stop();
+    state->ran = true;
+    action(modal);
+  });
+  timer->start();
+}
+
+TModalAction::~TModalAction() {
+  state_->stopped = true;
+}
+
+std::unique_ptr<TModalAction> WhenModalOpens(std::function<void(QWidget* modal)> action) {
+  return std::make_unique<TModalAction>(std::move(action));
+}
+
+std::unique_ptr<TModalAction> AnswerNextMessage(std::shared_ptr<TShownMessage> shown) {
+  return WhenModalOpens([shown](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    if (box == nullptr) {
+      ADD_FAILURE() << "expected a message box, got " << Describe(modal).toStdString();
+      CloseModal(modal);
+      return;
+    }
+    shown->caption = box->windowTitle();
+    shown->text = box->text();
+    shown->icon = box->icon();
+    for (QAbstractButton* button : box->buttons()) {
+      shown->buttons << button->text().remove(QLatin1Char('&'));
+    }
+    const QPoint offset = box->frameGeometry().center() - box->screen()->geometry().center();
+    shown->centredOnScreen = offset.manhattanLength() <= 2;
+    if (QAbstractButton* ok = box->button(QMessageBox::Ok)) {
+      ok->click();
+    } else {
+      CloseModal(box);
+    }
+  });
+}
+
+void TypeFileName(QFileDialog& dialog, const QString& text) {
+  auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  ASSERT_NE(edit, nullptr);
+  QApplication::setActiveWindow(&dialog);
+  edit->setFocus();
+  ASSERT_TRUE(edit->hasFocus());
+  edit->setText(text);
+}
+
+void OpenInFileDialog(QWidget* modal, const QString& path) {
+  auto* dialog = qobject_cast<QFileDialog*>(modal);
+  ASSERT_NE(dialog, nullptr) << Describe(modal).toStdString();
+  auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+  ASSERT_NE(buttons, nullptr);
+  TypeFileName(*dialog, path);
+  QPushButton* open = buttons->button(QDialogButtonBox::Open);
+  ASSERT_NE(open, nullptr);
+  ASSERT_TRUE(open->isEnabled());
+  open->click();
+}
+
+void CancelFileDialog(QWidget* modal) {
+  auto* dialog = qobject_cast<QFileDialog*>(modal);
+  ASSERT_NE(dialog, nullptr) << Describe(modal).toStdString();
+  auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+  ASSERT_NE(buttons, nullptr);
+  buttons->button(QDialogButtonBox::Cancel)->click();
+}
+
+std::unique_ptr<TMainForm> ShowMainForm() {
+  auto form = std::make_unique<TMainForm>();
+  form->show();
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+  return form;
+}
+
+TBitmap MakeColourful(std::int32_t width, std::int32_t height) {
+  TBitmap bitmap;
+  bitmap.SetPixelFormat(TPixelFormat::pf24bit);
+  bitmap.SetSize(width, height);
+  for (std::int32_t y = 0; y < height; ++y) {
+    std::uint8_t* row = bitmap.ScanLine(y);
+    for (std::int32_t x = 0; x < width; ++x) {
+      std::uint8_t* pixel = row + static_cast<std::size_t>(x) * 3;
+      pixel[0] = static_cast<std::uint8_t>(((x >> 8) << 4) | (y >> 8));  // blue
+      pixel[1] = static_cast<std::uint8_t>(y * 67);                      // green
+      pixel[2] = static_cast<std::uint8_t>(x * 41 + 20);                 // red
+    }
+  }
+  return bitmap;
+}
+
+TBitmap MakeSolid(std::int32_t width, std::int32_t height, QRgb colour, bool alpha) {
+  TBitmap bitmap;
+  bitmap.SetPixelFormat(alpha ? TPixelFormat::pf32bit : TPixelFormat::pf24bit);
+  bitmap.SetAlphaChannel(alpha);
+  bitmap.SetSize(width, height);
+  const int bytes = alpha ? 4 : 3;
+  for (std::int32_t y = 0; y < height; ++y) {
+    std::uint8_t* row = bitmap.ScanLine(y);
+    for (std::int32_t x = 0; x < width; ++x) {
+      std::uint8_t* pixel = row + static_cast<std::size_t>(x) * bytes;
+      pixel[0] = static_cast<std::uint8_t>(qBlue(colour));
+      pixel[1] = static_cast<std::uint8_t>(qGreen(colour));
+      pixel[2] = static_cast<std::uint8_t>(qRed(colour));
+      if (alpha) {
+        pixel[3] = static_cast<std::uint8_t>(qAlpha(colour));
+      }
+    }
+  }
+  return bitmap;
+}
+
+std::vector<QRgb> Colours(const TBitmap& bitmap) {
+  const TRgbaPixels rgba = ToRgba32(bitmap);
+  std::vector<QRgb> colours;
+  for (std::size_t i = 0; i + 3 < rgba.pixels.size(); i += 4) {
+    colours.push_back(
+        qRgba(rgba.pixels[i], rgba.pixels[i + 1], rgba.pixels[i + 2], rgba.pixels[i + 3]));
+  }
+  return colours;
+}
+
+QRgb ColourAt(const TBitmap& bitmap, std::int32_t x, std::int32_t y) {
+  return Colours(bitmap).at(static_cast<std::size_t>(y) * bitmap.Width() + x);
+}
+
+std::vector<QRgb> Colours(const QImage& image, const QRect& area) {
+  const QImage straight = image.convertToFormat(QImage::Format_ARGB32);
+  std::vector<QRgb> colours;
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    for (int x = area.left(); x <= area.right(); ++x) {
+      colours.push_back(straight.pixel(x, y));
+    }
+  }
+  return colours;
+}
+
+bool Near(QRgb a, QRgb b, int tolerance) {
+  return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
+         std::abs(qBlue(a) - qBlue(b)) <= tolerance && std::abs(qAlpha(a) - qAlpha(b)) <= tolerance;
+}
+
+QRect DrawnBounds(const QImage& image, QRgb background) {
+  const QImage straight = image.convertToFormat(QImage::Format_ARGB32);
+  QRect bounds;
+  for (int y = 0; y < straight.height(); ++y) {
+    for (int x = 0; x < straight.width(); ++x) {
+      if (straight.pixel(x, y) != background) {
+        bounds |= QRect(x, y, 1, 1);
+      }
+    }
+  }
+  return bounds;
+}
+
+QString SuiteDir() {
+  const QString dir = QStringLiteral(FLIPSIDE_BMPSUITE_DIR);
+  return QDir(dir).exists(QStringLiteral("g")) ? dir : QString();
+}
+
+QString WriteFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
+  const QString path = dir.filePath(name);
+  QFile file(path);
+  EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(bytes);
+  return path;
+}
+
+namespace {
+
+// Little-endian fields, the byte order of all three formats.
+class TLittleEndianWriter {
+ public:
+  TLittleEndianWriter() : stream_(&bytes_, QIODevice::WriteOnly) {
+    stream_.setByteOrder(QDataStream::LittleEndian);
+  }
+  TLittleEndianWriter& U16(quint16 value) {
+    stream_ << value;
+    return *this;
+  }
+  TLittleEndianWriter& U32(quint32 value) {
+    stream_ << value;
+    return *this;
+  }
+  const QByteArray& Bytes() const { return bytes_; }
+
+ private:
+  QByteArray bytes_;
+  QDataStream stream_;
+};
+
+}  // namespace
+
+QByteArray IconFileBytes() {
+  TLittleEndianWriter w;
+  w.U16(0).U16(1).U16(1);                               // icon directory: one image
+  w.U16(0x0101).U16(0).U16(1).U16(32).U32(48).U32(22);  // 1 x 1, 32 bits, 48 bytes at 22
+  w.U32(40).U32(1).U32(2).U16(1).U16(32).U32(0).U32(8).U32(0).U32(0).U32(0).U32(0);
+  w.U32(0xFFFF0000);  // one opaque red pixel
+  w.U32(0);           // its transparency mask row
+  return w.Bytes();
+}
+
+QByteArray EnhancedMetafileBytes() {
+  TLittleEndianWriter w;
+  w.U32(1).U32(88);                                // header record
+  w.U32(0).U32(0).U32(9).U32(9);                   // bounds
+  w.U32(0).U32(0).U32(100).U32(100);               // frame
+  w.U32(0x464D4520).U32(0x10000).U32(108).U32(2);  // " EMF", version, bytes, records
+  w.U16(1).U16(0).U32(0).U32(0).U32(0);            // handles, reserved, no description, no palette
+  w.U32(1024).U32(768).U32(320).U32(240);          // device size in pixels and millimetres
+  w.U32(14).U32(20).U32(0).U32(16).U32(20);        // end-of-file record
+  return w.Bytes();
+}
+
+QByteArray MetafileBytes() {
+  TLittleEndianWriter w;
+  const quint16 placeable[] = {0xCDD7, 0x9AC6, 0, 0, 0, 100, 100, 1440, 0, 0};
+  quint16 checksum = 0;
+  for (const quint16 word : placeable) {
+    w.U16(word);
+    checksum ^= word;
+  }
+  w.U16(checksum);
+  w.U16(1).U16(9).U16(0x300).U32(12).U16(0).U32(3).U16(0);  // header: 12 words in all
+  w.U32(3).U16(0);                                          // end-of-file record
+  return w.Bytes();
+}
+
+void PrintTo(const QString& text, std::ostream* out) {
+  *out << '"' << text.toStdString() << '"';
+}

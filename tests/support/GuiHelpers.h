@@ -1,0 +1,109 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QMessageBox>
+#include <QPointer>
+#include <QRgb>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "bitmap/Bitmap.h"
+
+class QFileDialog;
+class TMainForm;
+
+// Closes a modal window that nobody in the test answers within a few seconds and reports it,
+// so that an unexpected dialog fails the test instead of hanging it.
+class TModalWatchdog {
+ public:
+  TModalWatchdog();
+
+ private:
+  std::unique_ptr<QTimer> timer_;
+  QPointer<QWidget> seen_;
+  QElapsedTimer since_;
+};
+
+// Runs an action on the next modal window to open (another one than the modal window open
+// now, if any), from inside its event loop; stops waiting when it goes, or after a few seconds.
+class TModalAction {
+ public:
+  explicit TModalAction(std::function<void(QWidget* modal)> action);
+  ~TModalAction();
+  TModalAction(const TModalAction&) = delete;
+  TModalAction& operator=(const TModalAction&) = delete;
+
+  bool Ran() const { return state_->ran; }
+
+ private:
+  struct TState {
+    bool ran = false;
+    bool stopped = false;
+  };
+  std::shared_ptr<TState> state_;
+};
+
+std::unique_ptr<TModalAction> WhenModalOpens(std::function<void(QWidget* modal)> action);
+
+// What a message box showed.
+struct TShownMessage {
+  QString caption;
+  QString text;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  QStringList buttons;
+  bool centredOnScreen = false;
+};
+
+// Answers the next message box with its OK button and records what it showed into `shown`.
+std::unique_ptr<TModalAction> AnswerNextMessage(std::shared_ptr<TShownMessage> shown);
+
+// In a file dialog: types `text` into the file name field the way a user does, with the field
+// focused (Qt's dialog treats typing differently otherwise).
+void TypeFileName(QFileDialog& dialog, const QString& text);
+// Types `path` as the file name and presses "Open".
+void OpenInFileDialog(QWidget* modal, const QString& path);
+void CancelFileDialog(QWidget* modal);
+
+// The form shown on screen, laid out, at its designed size.
+std::unique_ptr<TMainForm> ShowMainForm();
+
+// A 24-bit picture in which every pixel has its own colour.
+TBitmap MakeColourful(std::int32_t width, std::int32_t height);
+// A picture of one colour, in a pixel format of 24 or 32 bits.
+TBitmap MakeSolid(std::int32_t width, std::int32_t height, QRgb colour, bool alpha = false);
+
+// The colour of a bitmap's pixel as straight ARGB.
+QRgb ColourAt(const TBitmap& bitmap, std::int32_t x, std::int32_t y);
+// The colours of every pixel, row by row.
+std::vector<QRgb> Colours(const TBitmap& bitmap);
+std::vector<QRgb> Colours(const QImage& image, const QRect& area);
+
+// Whether every channel of two colours differs by at most `tolerance`.
+bool Near(QRgb a, QRgb b, int tolerance);
+
+// The smallest rectangle holding every pixel of another colour than the background.
+QRect DrawnBounds(const QImage& image, QRgb background);
+
+// The BMP suite folder, or an empty string when it is not there.
+QString SuiteDir();
+// What a test says when it skips for want of the suite.
+inline constexpr const char* kNoSuite =
+    "the BMP suite is missing (set FLIPSIDE_BMPSUITE_DIR to where it is)";
+
+// Writes bytes to a file in `dir` and returns its path.
+QString WriteFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes);
+// A small but well-formed icon, enhanced metafile and Windows metafile.
+QByteArray IconFileBytes();
+QByteArray EnhancedMetafileBytes();
+QByteArray MetafileBytes();
+
+// Qt strings printed readably by GoogleTest.
+void PrintTo(const QString& text, std::ostream* out);

@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QApplication>
+#include <QTest>
+
+#include "support/GuiHelpers.h"
+#include "ui/main.h"
+#include "widgets/Button.h"
+#include "widgets/CheckBox.h"
+#include "widgets/Image.h"
+#include "widgets/OpenPictureDialog.h"
+#include "widgets/Panel.h"
+
+namespace {
+
+struct TPlacement {
+  const char* name;
+  const char* className;
+  const char* parent;
+  QRect geometry;
+};
+
+// The form description's layout at the designed client size of 688 x 453.
+const TPlacement kDesigned[] = {
+    {"Panel1", "TPanel", "MainForm", {600, 0, 88, 453}},
+    {"Panel2", "TPanel", "MainForm", {0, 0, 600, 453}},
+    {"btnLoad", "TButton", "Panel1", {8, 16, 75, 25}},
+    {"btnFlipV", "TButton", "Panel1", {8, 96, 75, 25}},
+    {"btnFlipH", "TButton", "Panel1", {8, 128, 75, 25}},
+    {"btnRotate", "TButton", "Panel1", {8, 160, 75, 25}},
+    {"Image1", "TImage", "Panel2", {1, 1, 598, 451}},
+    {"chbStretch", "TCheckBox", "Panel1", {8, 400, 73, 17}},
+    {"chbCenter", "TCheckBox", "Panel1", {8, 416, 73, 17}},
+};
+
+TEST(MainFormLayout, OpensAtItsDesignedPlaceAndSize) {
+  const auto form = ShowMainForm();
+  EXPECT_EQ(form->objectName(), QStringLiteral("MainForm"));
+  EXPECT_EQ(form->windowTitle(), QStringLiteral("Main Form"));
+  EXPECT_EQ(form->pos(), QPoint(192, 107));
+  EXPECT_EQ(form->size(), QSize(688, 453));
+  for (const auto& placement : kDesigned) {
+    SCOPED_TRACE(placement.name);
+    const auto* widget = form->findChild<QWidget*>(QString::fromLatin1(placement.name));
+    ASSERT_NE(widget, nullptr);
+    EXPECT_STREQ(widget->metaObject()->className(), placement.className);
+    EXPECT_EQ(widget->parentWidget()->objectName(), QString::fromLatin1(placement.parent));
+    EXPECT_EQ(widget->geometry(), placement.geometry);
+    EXPECT_TRUE(widget->isVisible());
+  }
+  ASSERT_NE(form->OpenPictureDialog1, nullptr);
+  EXPECT_EQ(form->OpenPictureDialog1->DefaultExt(), QStringLiteral("BMP"));
+  EXPECT_EQ(form->OpenPictureDialog1->parent(), form.get());
+}
+
+TEST(MainFormLayout, FieldsAreTheDescriptionsObjects) {
+  const auto form = ShowMainForm();
+  const struct {
+    const char* name;
+    const QObject* field;
+  } kFields[] = {
+      {"Panel1", form->Panel1},       {"Panel2", form->Panel2},
+      {"btnLoad", form->btnLoad},     {"btnFlipV", form->btnFlipV},
+      {"btnFlipH", form->btnFlipH},   {"btnRotate", form->btnRotate},
+      {"Image1", form->Image1},       {"chbStretch", form->chbStretch},
+      {"chbCenter", form->chbCenter}, {"OpenPictureDialog1", form->OpenPictureDialog1},
+  };
+  for (const auto& field : kFields) {
+    SCOPED_TRACE(field.name);
+    EXPECT_EQ(form->findChild<QObject*>(QString::fromLatin1(field.name)), field.field);
+  }
+}
+
+TEST(MainFormLayout, CaptionsAndStartingState) {
+  const auto form = ShowMainForm();
+  EXPECT_EQ(form->btnLoad->text(), QStringLiteral("Load"));
+  EXPECT_EQ(form->btnFlipV->text(), QStringLiteral("Vert. Flip"));
+  EXPECT_EQ(form->btnFlipH->text(), QStringLiteral("Horz. Flip"));
+  EXPECT_EQ(form->btnRotate->text(), QStringLiteral("Rotate"));
+  EXPECT_EQ(form->chbStretch->text(), QStringLiteral("Stretch"));
+  EXPECT_EQ(form->chbCenter->text(), QStringLiteral("Center"));
+  EXPECT_EQ(form->Panel1->Caption(), QString());
+  EXPECT_EQ(form->Panel2->Caption(), QStringLiteral("Panel2"));
+  EXPECT_FALSE(form->chbStretch->isChecked());
+  EXPECT_FALSE(form->chbCenter->isChecked());
+  EXPECT_FALSE(form->Image1->Stretch());
+  EXPECT_FALSE(form->Image1->Center());
+  EXPECT_TRUE(form->Image1->Picture().Bitmap().Empty());
+}
+
+TEST(MainFormLayout, ResizingKeepsTheCommandStripAtTheRightEdge) {
+  const auto form = ShowMainForm();
+  for (const QSize size : {QSize(900, 600), QSize(400, 300), QSize(688, 453)}) {
+    SCOPED_TRACE(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height()).toStdString());
+    form->resize(size);
+    QApplication::processEvents();
+    const int stripLeft = size.width() - 88;
+    EXPECT_EQ(form->Panel1->geometry(), QRect(stripLeft, 0, 88, size.height()));
+    EXPECT_EQ(form->Panel2->geometry(), QRect(0, 0, stripLeft, size.height()));
+    EXPECT_EQ(form->Image1->geometry(), QRect(1, 1, stripLeft - 2, size.height() - 2));
+    for (const auto& placement : kDesigned) {
+      if (QLatin1String(placement.parent) == QLatin1String("Panel1")) {
+        SCOPED_TRACE(placement.name);
+        EXPECT_EQ(form->findChild<QWidget*>(QString::fromLatin1(placement.name))->geometry(),
+                  placement.geometry);
+      }
+    }
+  }
+}
+
+TEST(MainFormLayout, TabGoesThroughTheCommandsInOrder) {
+  const auto form = ShowMainForm();
+  form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  EXPECT_EQ(QApplication::focusWidget(), form->btnLoad);
+  const QWidget* const kOrder[] = {form->btnFlipV,   form->btnFlipH,  form->btnRotate,
+                                   form->chbStretch, form->chbCenter, form->btnLoad};
+  for (const QWidget* expected : kOrder) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), expected)
+        << QApplication::focusWidget()->objectName().toStdString();
+  }
+}
+
+TEST(MainFormLayout, PanelsHaveARaisedBevelAndPanel2ShowsItsCaption) {
+  const auto form = ShowMainForm();
+  for (TPanel* panel : {form->Panel1, form->Panel2}) {
+    SCOPED_TRACE(panel->objectName().toStdString());
+    const QImage grab = panel->grab().toImage();
+    const QPalette palette = panel->palette();
+    const int right = grab.width() - 1;
+    const int bottom = grab.height() - 1;
+    EXPECT_EQ(grab.pixel(0, bottom / 2), palette.color(QPalette::Light).rgb());
+    EXPECT_EQ(grab.pixel(right / 2, 0), palette.color(QPalette::Light).rgb());
+    EXPECT_EQ(grab.pixel(right, bottom / 2), palette.color(QPalette::Dark).rgb());
+    EXPECT_EQ(grab.pixel(right / 2, bottom), palette.color(QPalette::Dark).rgb());
+    EXPECT_EQ(grab.pixel(1, 1), palette.color(QPalette::Window).rgb());
+  }
+  // Nothing loaded: the caption shows through the image view, in Panel2's centre only.
+  const QImage grab = form->grab().toImage();
+  const QRgb face = form->palette().color(QPalette::Window).rgb();
+  const auto differs = [&](const QRect& area) {
+    int count = 0;
+    for (const QRgb colour : Colours(grab, area)) {
+      count += colour != face ? 1 : 0;
+    }
+    return count;
+  };
+  EXPECT_GT(differs(QRect(250, 210, 100, 30)), 10);
+  EXPECT_EQ(differs(QRect(2, 2, 200, 150)), 0);
+}
+
+TEST(MainFormLayout, CommandsHaveTooltipsAndEveryControlAnAccessibleName) {
+  const auto form = ShowMainForm();
+  const struct {
+    const QWidget* control;
+    const char* toolTip;
+  } kTips[] = {
+      {form->btnLoad, "Load a Windows bitmap (BMP) file"},
+      {form->btnFlipV, "Mirror left to right"},
+      {form->btnFlipH, "Mirror top to bottom"},
+      {form->btnRotate, "Turn a quarter turn counter-clockwise"},
+      {form->chbStretch, "Stretch the picture to fill the window"},
+      {form->chbCenter, "Center the picture in the window"},
+  };
+  for (const auto& tip : kTips) {
+    SCOPED_TRACE(tip.control->objectName().toStdString());
+    EXPECT_EQ(tip.control->toolTip(), QString::fromLatin1(tip.toolTip));
+  }
+  for (QWidget* widget : form->findChildren<QWidget*>()) {
+    SCOPED_TRACE(widget->objectName().toStdString());
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_FALSE(accessible->text(QAccessible::Name).isEmpty());
+  }
+}
+
+}  // namespace

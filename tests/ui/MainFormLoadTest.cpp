@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QMimeData>
+#include <QTest>
+#include <QUrl>
+
+#include "bmp/LoadFromFile.h"
+#include "support/GuiHelpers.h"
+#include "ui/main.h"
+#include "widgets/Button.h"
+#include "widgets/Image.h"
+
+namespace {
+
+const QString kLoadMessage = QStringLiteral("You can only load Bitmaps (*.BMP) files");
+
+// Presses "Load", picks `path` in the file chooser and answers the message that may follow.
+// Returns the message, or null when none came.
+std::shared_ptr<TShownMessage> LoadThroughDialog(TMainForm& form, const QString& path) {
+  auto shown = std::make_shared<TShownMessage>();
+  auto answered = std::make_shared<std::unique_ptr<TModalAction>>();
+  const auto picked = WhenModalOpens([shown, answered, path](QWidget* modal) {
+    *answered = AnswerNextMessage(shown);
+    OpenInFileDialog(modal, path);
+  });
+  form.btnLoad->click();
+  EXPECT_TRUE(picked->Ran());
+  QApplication::processEvents();
+  const bool messaged = *answered && (*answered)->Ran();
+  answered->reset();  // no message came: stop waiting for one
+  return messaged ? shown : nullptr;
+}
+
+// Drops a file onto the window and answers the message that may follow.
+std::shared_ptr<TShownMessage> LoadByDrop(TMainForm& form, const QString& path) {
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(path)});
+  const QPoint spot(300, 200);
+  QDragEnterEvent enter(spot, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&form, &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDropEvent drop(spot, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&form, &drop);
+  EXPECT_TRUE(drop.isAccepted());
+
+  auto shown = std::make_shared<TShownMessage>();
+  const auto answered = AnswerNextMessage(shown);
+  // The load runs once the drop has been answered.
+  for (int i = 0; i < 5; ++i) {
+    QApplication::processEvents();
+  }
+  return answered->Ran() ? shown : nullptr;
+}
+
+void ExpectLoadRefusedMessage(const std::shared_ptr<TShownMessage>& shown) {
+  ASSERT_NE(shown, nullptr) << "no message was shown";
+  EXPECT_EQ(shown->text, kLoadMessage);
+  EXPECT_EQ(shown->caption, QStringLiteral("Error"));
+  EXPECT_EQ(shown->icon, QMessageBox::Critical);
+  EXPECT_EQ(shown->buttons, QStringList{QStringLiteral("OK")});
+  EXPECT_TRUE(shown->centredOnScreen);
+}
+
+// Puts a picture into the window the way a command does, so that WorkBitmap holds it too.
+TBitmap ShowPictureThroughACommand(TMainForm& form) {
+  form.Image1->Picture().AssignBitmap(MakeColourful(9, 5));
+  form.btnFlipV->click();
+  return form.Image1->Picture().Bitmap();
+}
+
+TEST(MainFormLoad, CancellingTheChooserChangesNothing) {
+  const auto form = ShowMainForm();
+  const TBitmap before = ShowPictureThroughACommand(*form);
+  const auto cancelled = WhenModalOpens([](QWidget* modal) { CancelFileDialog(modal); });
+  form->btnLoad->click();
+  EXPECT_TRUE(cancelled->Ran());
+  EXPECT_TRUE(form->Image1->Picture().Bitmap().SharesImageWith(before));
+}
+
+TEST(MainFormLoad, OtherPictureTypesAreRefusedAndThePreviousPictureStays) {
+  QTemporaryDir dir;
+  const struct {
+    const char* name;
+    QString path;
+  } kFiles[] = {
+      {"an icon", WriteFile(dir, QStringLiteral("face.ico"), IconFileBytes())},
+      {"an enhanced metafile", WriteFile(dir, QStringLiteral("plan.emf"), EnhancedMetafileBytes())},
+      {"a metafile", WriteFile(dir, QStringLiteral("plan.wmf"), MetafileBytes())},
+      {"a cut-off bitmap",
+       WriteFile(dir, QStringLiteral("cut.bmp"), QByteArray("BM\x36\0\0\0", 6))},
+  };
+  for (const auto& file : kFiles) {
+    for (const bool hadPicture : {false, true}) {
+      SCOPED_TRACE(std::string(file.name) + (hadPicture ? " over a picture" : " over nothing"));
+      const auto form = ShowMainForm();
+      const TBitmap before = hadPicture ? ShowPictureThroughACommand(*form) : TBitmap();
+      ExpectLoadRefusedMessage(LoadThroughDialog(*form, file.path));
+      const TBitmap& after = form->Image1->Picture().Bitmap();
+      if (hadPicture) {
+        EXPECT_TRUE(after.SharesImageWith(before));
+      } else {
+        EXPECT_TRUE(after.Empty());
+      }
+    }
+  }
+}
+
+TEST(MainFormLoad, ASuiteBitmapLoadsAndShows) {
+  if (SuiteDir().isEmpty()) {
+    GTEST_SKIP() << kNoSuite;
+  }
+  for (const char* name : {"g/rgb24.bmp", "g/pal8.bmp", "g/rgb32.bmp", "g/pal1.bmp"}) {
+    SCOPED_TRACE(name);
+    const QString path = SuiteDir() + QLatin1Char('/') + QLatin1String(name);
+    TBitmap expected;
+    LoadFromFile(expected, QFile::encodeName(path).toStdString());
+
+    const auto form = ShowMainForm();
+    EXPECT_EQ(LoadThroughDialog(*form, path), nullptr);
+    const TBitmap& shown = form->Image1->Picture().Bitmap();
+    EXPECT_EQ(shown.Width(), expected.Width());
+    EXPECT_EQ(shown.Height(), expected.Height());
+    EXPECT_EQ(shown.PixelFormat(), expected.PixelFormat());
+    EXPECT_EQ(Colours(shown), Colours(expected));
+    QApplication::processEvents();
+    const QImage grab = form->Image1->grab().toImage();
+    EXPECT_EQ(Colours(grab, QRect(0, 0, expected.Width(), expected.Height())), Colours(expected));
+
+    // A refused file afterwards keeps this picture.
+    QTemporaryDir dir;
+    ExpectLoadRefusedMessage(
+        LoadThroughDialog(*form, WriteFile(dir, QStringLiteral("a.ico"), IconFileBytes())));
+    EXPECT_EQ(Colours(form->Image1->Picture().Bitmap()), Colours(expected));
+  }
+}
+
+TEST(MainFormLoad, AnEmptyFileLoadsAsAnEmptyPicture) {
+  QTemporaryDir dir;
+  const auto form = ShowMainForm();
+  ShowPictureThroughACommand(*form);
+  EXPECT_EQ(LoadThroughDialog(*form, WriteFile(dir, QStringLiteral("empty.bmp"), QByteArray())),
+            nullptr);
+  EXPECT_TRUE(form->Image1->Picture().Bitmap().Empty());
+  // And the commands work on it without a message.
+  form->btnRotate->click();
+  EXPECT_TRUE(form->Image1->Picture().Bitmap().Empty());
+}
+
+TEST(MainFormLoad, ADroppedFileLoadsLikeAPickedOne) {
+  QTemporaryDir dir;
+  const auto form = ShowMainForm();
+  const TBitmap before = ShowPictureThroughACommand(*form);
+  ExpectLoadRefusedMessage(
+      LoadByDrop(*form, WriteFile(dir, QStringLiteral("face.ico"), IconFileBytes())));
+  EXPECT_TRUE(form->Image1->Picture().Bitmap().SharesImageWith(before));
+  ExpectLoadRefusedMessage(LoadByDrop(*form, dir.filePath(QStringLiteral("missing.bmp"))));
+  EXPECT_TRUE(form->Image1->Picture().Bitmap().SharesImageWith(before));
+
+  if (SuiteDir().isEmpty()) {
+    GTEST_SKIP() << kNoSuite;
+  }
+  const QString path = SuiteDir() + QStringLiteral("/g/rgb24.bmp");
+  TBitmap expected;
+  LoadFromFile(expected, QFile::encodeName(path).toStdString());
+  EXPECT_EQ(LoadByDrop(*form, path), nullptr);
+  EXPECT_EQ(Colours(form->Image1->Picture().Bitmap()), Colours(expected));
+}
+
+TEST(MainFormLoad, OnlyLocalFilesCanBeDropped) {
+  const auto form = ShowMainForm();
+  QMimeData data;
+  data.setUrls({QUrl(QStringLiteral("https://example.org/a.bmp"))});
+  QDragEnterEvent enter(QPoint(300, 200), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(form.get(), &enter);
+  EXPECT_FALSE(enter.isAccepted());
+}
+
+}  // namespace

@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <stdexcept>
+
+#include "bitmap/Exceptions.h"
+#include "support/GuiHelpers.h"
+#include "widgets/Button.h"
+#include "widgets/CheckBox.h"
+#include "widgets/Form.h"
+
+namespace {
+
+// A form described in code the way a form description does it: children with event
+// properties naming handlers.
+class TTestForm : public TForm {
+ public:
+  explicit TTestForm(const char* buttonHandler) {
+    button = new TButton(this);
+    button->setObjectName(QStringLiteral("button"));
+    button->setProperty("OnClick", QString::fromLatin1(buttonHandler));
+    checkBox = new TCheckBox(this);
+    checkBox->setProperty("OnClick", QStringLiteral("CheckBoxClick"));
+    setProperty("OnCreate", QStringLiteral("FormCreate"));
+    setProperty("OnDestroy", QStringLiteral("FormDestroy"));
+    setProperty("Position", QPoint(30, 40));
+    Loaded(*this, kHandlers);
+  }
+
+  void FormCreate(QObject* sender) { events.push_back({"create", sender}); }
+  void FormDestroy(QObject* sender) { events.push_back({"destroy", sender}); }
+  void ButtonClick(QObject* sender) { events.push_back({"click", sender}); }
+  void CheckBoxClick(QObject* sender) { events.push_back({"check", sender}); }
+
+  TButton* button;
+  TCheckBox* checkBox;
+  std::vector<std::pair<std::string, QObject*>> events;
+
+ private:
+  static constexpr THandler<TTestForm> kHandlers[] = {
+      {"FormCreate", &TTestForm::FormCreate},
+      {"FormDestroy", &TTestForm::FormDestroy},
+      {"ButtonClick", &TTestForm::ButtonClick},
+      {"CheckBoxClick", &TTestForm::CheckBoxClick},
+  };
+};
+
+using TEvents = std::vector<std::pair<std::string, QObject*>>;
+
+TEST(TForm, BindsTheDescribedEventsToTheNamedHandlers) {
+  TTestForm form("ButtonClick");
+  EXPECT_EQ(form.events, (TEvents{{"create", &form}}));
+  EXPECT_EQ(form.pos(), QPoint(30, 40));
+  form.button->click();
+  form.checkBox->setChecked(true);  // by program
+  form.checkBox->click();           // by mouse: cleared again
+  form.DoDestroy();
+  form.DoDestroy();  // once only
+  EXPECT_EQ(form.events, (TEvents{{"create", &form},
+                                  {"click", form.button},
+                                  {"check", form.checkBox},
+                                  {"check", form.checkBox},
+                                  {"destroy", &form}}));
+}
+
+TEST(TForm, AHandlerNameTheFormLacksIsRefused) {
+  EXPECT_THROW(TTestForm("NoSuchHandler"), Exception);
+}
+
+TEST(TForm, ClosingItSaysSo) {
+  TTestForm form("ButtonClick");
+  form.show();
+  bool closed = false;
+  QObject::connect(&form, &TForm::Closed, [&] { closed = true; });
+  form.close();
+  EXPECT_TRUE(closed);
+}
+
+}  // namespace

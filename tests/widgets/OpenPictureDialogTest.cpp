@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QListView>
+#include <QTest>
+
+#include "support/GuiHelpers.h"
+#include "widgets/OpenPictureDialog.h"
+#include "widgets/PicturePreview.h"
+
+namespace {
+
+// Runs the dialog, lets `inDialog` work on it, and returns whether the user picked a file.
+bool Execute(TOpenPictureDialog& chooser, std::function<void(QFileDialog&)> inDialog) {
+  const auto ran = WhenModalOpens([inDialog](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    if (dialog == nullptr) {
+      ADD_FAILURE() << "no file dialog";
+      modal->close();
+      return;
+    }
+    inDialog(*dialog);
+  });
+  const bool picked = chooser.Execute();
+  EXPECT_TRUE(ran->Ran());
+  return picked;
+}
+
+TEST(OpenPictureDialog, IsQtsOwnDialogWithThePictureTypes) {
+  TOpenPictureDialog chooser;
+  Execute(chooser, [](QFileDialog& dialog) {
+    EXPECT_TRUE(dialog.testOption(QFileDialog::DontUseNativeDialog));
+    EXPECT_EQ(dialog.nameFilters(), (QStringList{
+                                        QStringLiteral("All (*.bmp *.ico *.emf *.wmf)"),
+                                        QStringLiteral("Bitmaps (*.bmp)"),
+                                        QStringLiteral("Icons (*.ico)"),
+                                        QStringLiteral("Enhanced Metafiles (*.emf)"),
+                                        QStringLiteral("Metafiles (*.wmf)"),
+                                    }));
+    EXPECT_NE(dialog.findChild<TPicturePreview*>(), nullptr);
+    dialog.reject();
+  });
+}
+
+TEST(OpenPictureDialog, TypedNamesFindTheirFileWhateverTheExtensionsCase) {
+  QTemporaryDir dir;
+  for (const char* name :
+       {"photo.bmp", "scan.BMP", "Mixed.Bmp", "plain", "icon.ICO", "two.bmp", "two.BMP"}) {
+    WriteFile(dir, QString::fromLatin1(name), "BM");
+  }
+  const struct {
+    const char* typed;
+    const char* picked;
+  } kCases[] = {
+      {"photo", "photo.bmp"},     {"scan", "scan.BMP"},     {"Mixed", "Mixed.Bmp"},
+      {"photo.BMP", "photo.bmp"}, {"icon.ico", "icon.ICO"}, {"plain", "plain"},
+      {"two", "two.BMP"},  // the default extension as given wins over another case
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.typed);
+    TOpenPictureDialog chooser;
+    chooser.SetDefaultExt(QStringLiteral("BMP"));
+    const QString typed = dir.filePath(QString::fromLatin1(c.typed));
+    EXPECT_TRUE(
+        Execute(chooser, [typed](QFileDialog& dialog) { OpenInFileDialog(&dialog, typed); }));
+    EXPECT_EQ(chooser.FileName(), dir.filePath(QString::fromLatin1(c.picked)));
+  }
+}
+
+TEST(OpenPictureDialog, ANameThatFindsNoFileIsReportedAndTheDialogStays) {
+  QTemporaryDir dir;
+  WriteFile(dir, QStringLiteral("photo.png"), "PNG");
+  TOpenPictureDialog chooser;
+  chooser.SetDefaultExt(QStringLiteral("BMP"));
+  auto shown = std::make_shared<TShownMessage>();
+  const QString typed = dir.filePath(QStringLiteral("photo"));
+  EXPECT_FALSE(Execute(chooser, [shown, typed](QFileDialog& dialog) {
+    const auto answered = AnswerNextMessage(shown);
+    OpenInFileDialog(&dialog, typed);
+    QTRY_VERIFY(answered->Ran());
+    EXPECT_TRUE(dialog.isVisible());
+    dialog.reject();
+  }));
+  EXPECT_EQ(shown->text,
+            typed + QStringLiteral("\nFile not found.\nCheck the file name and try again."));
+  EXPECT_EQ(shown->icon, QMessageBox::Warning);
+  EXPECT_EQ(chooser.FileName(), QString());
+}
+
+TEST(OpenPictureDialog, ListsFilesOfTheChosenTypeWhateverTheirCase) {
+  QTemporaryDir dir;
+  for (const char* name : {"lower.bmp", "UPPER.BMP", "face.ico", "notes.txt"}) {
+    WriteFile(dir, QString::fromLatin1(name), "BM");
+  }
+  const auto listed = [](QFileDialog& dialog) {
+    auto* view = dialog.findChild<QListView*>(QStringLiteral("listView"));
+    QStringList names;
+    if (view != nullptr) {
+      for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row) {
+        names << view->model()->index(row, 0, view->rootIndex()).data().toString();
+      }
+    }
+    names.sort();
+    return names;
+  };
+  TOpenPictureDialog chooser;
+  chooser.SetFileName(dir.filePath(QStringLiteral("lower.bmp")));
+  Execute(chooser, [listed](QFileDialog& dialog) {
+    QTRY_COMPARE(listed(dialog),
+                 (QStringList{QStringLiteral("UPPER.BMP"), QStringLiteral("face.ico"),
+                              QStringLiteral("lower.bmp")}));
+    dialog.selectNameFilter(QStringLiteral("Bitmaps (*.bmp)"));
+    QTRY_COMPARE(listed(dialog),
+                 (QStringList{QStringLiteral("UPPER.BMP"), QStringLiteral("lower.bmp")}));
+    dialog.reject();
+  });
+}
+
+TEST(OpenPictureDialog, StartsWhereTheLastPickedFileIs) {
+  QTemporaryDir dir;
+  const QString path = WriteFile(dir, QStringLiteral("one.bmp"), "BM");
+  TOpenPictureDialog chooser;
+  EXPECT_TRUE(Execute(chooser, [path](QFileDialog& dialog) { OpenInFileDialog(&dialog, path); }));
+  const QString folder = QDir(dir.path()).absolutePath();
+  EXPECT_FALSE(Execute(chooser, [folder](QFileDialog& dialog) {
+    EXPECT_EQ(dialog.directory().absolutePath(), folder);
+    dialog.reject();
+  }));
+  EXPECT_EQ(chooser.FileName(), path);
+}
+
+TEST(OpenPictureDialog, ThePreviewFollowsTheFileNamed) {
+  QTemporaryDir dir;
+  WriteFile(dir, QStringLiteral("face.ico"), IconFileBytes());
+  WriteFile(dir, QStringLiteral("plan.wmf"), MetafileBytes());
+  TOpenPictureDialog chooser;
+  chooser.SetDefaultExt(QStringLiteral("BMP"));
+  chooser.SetFileName(dir.filePath(QStringLiteral("plan.wmf")));
+  const auto noteFor = [](QFileDialog& dialog, const QString& name) {
+    TypeFileName(dialog, name);
+    return dialog.findChild<TPicturePreview*>()->Note();
+  };
+  Execute(chooser, [noteFor](QFileDialog& dialog) {
+    auto* preview = dialog.findChild<TPicturePreview*>();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_TRUE(preview->isVisible());
+    EXPECT_EQ(noteFor(dialog, QStringLiteral("face.ico")), QStringLiteral("1 \u00D7 1"));
+    EXPECT_EQ(noteFor(dialog, QStringLiteral("plan.wmf")), QStringLiteral("No preview"));
+    EXPECT_EQ(noteFor(dialog, QStringLiteral("face.ICO")), QStringLiteral("1 \u00D7 1"));
+    EXPECT_EQ(noteFor(dialog, QStringLiteral("nothing")), QString());
+    dialog.reject();
+  });
+}
+
+TEST(PicturePreview, ShowsPicturesOrSaysWhyNot) {
+  QTemporaryDir dir;
+  const struct {
+    const char* name;
+    QString path;
+    bool picture;
+    QString note;
+  } kCases[] = {
+      {"an icon, through Qt's reader", WriteFile(dir, QStringLiteral("a.ico"), IconFileBytes()),
+       true, QStringLiteral("1 \u00D7 1")},
+      {"a metafile", WriteFile(dir, QStringLiteral("a.wmf"), MetafileBytes()), false,
+       QStringLiteral("No preview")},
+      {"an enhanced metafile", WriteFile(dir, QStringLiteral("a.emf"), EnhancedMetafileBytes()),
+       false, QStringLiteral("No preview")},
+      {"a bitmap our reader refuses",
+       WriteFile(dir, QStringLiteral("a.bmp"), QByteArray("BM\x36\0\0\0", 6)), false,
+       QStringLiteral("Not a bitmap that can be loaded")},
+      {"a folder", dir.path(), false, QString()},
+      {"nothing", QString(), false, QString()},
+  };
+  TPicturePreview preview;
+  preview.resize(220, 240);
+  preview.show();
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    preview.ShowFile(c.path);
+    EXPECT_EQ(!preview.ShownImage().isNull(), c.picture);
+    EXPECT_EQ(preview.Note(), c.note);
+  }
+}
+
+TEST(PicturePreview, ReadsBitmapsWithTheProgramsReaderAndFitsThem) {
+  if (SuiteDir().isEmpty()) {
+    GTEST_SKIP() << kNoSuite;
+  }
+  TPicturePreview preview;
+  preview.resize(220, 240);
+  preview.show();
+  preview.ShowFile(SuiteDir() + QStringLiteral("/g/rgb24.bmp"));
+  EXPECT_EQ(preview.Note(), QStringLiteral("127 \u00D7 64"));
+  ASSERT_FALSE(preview.ShownImage().isNull());
+  EXPECT_LE(preview.ShownImage().width(), 220);
+  EXPECT_NEAR(double(preview.ShownImage().width()) / preview.ShownImage().height(), 127.0 / 64,
+              0.05);
+}
+
+}  // namespace

@@ -1,0 +1,87 @@
+#include "widgets/Application.h"
+
+#include <new>
+
+#include <QFileInfo>
+#include <QSettings>
+
+#include "bitmap/Exceptions.h"
+#include "widgets/Form.h"
+#include "widgets/MessageDialog.h"
+
+QString DefaultTitle(const QString& programPath) {
+  QString title = QFileInfo(programPath).fileName();
+  const qsizetype dot = title.indexOf(QLatin1Char('.'));
+  if (dot >= 0) {
+    title.truncate(dot);
+  }
+  return title.left(1) + title.mid(1).toLower();
+}
+
+void DispatchEvent(const std::function<void()>& handler) noexcept {
+  try {
+    try {
+      handler();
+    } catch (const std::bad_alloc&) {
+      TApplication::ShowException(EOutOfMemory());
+    } catch (const std::exception& error) {
+      TApplication::ShowException(error);
+    } catch (...) {
+      TApplication::ShowException(Exception("Unknown error"));
+    }
+  } catch (...) {
+    // The display itself failed, most likely for want of memory; there is nothing left to
+    // show, and the loop must go on.
+  }
+}
+
+TApplication::TApplication(char* programName)
+    : TProgramArguments(programName), QApplication(argc, argv) {
+  // The program keeps no settings, but Qt's file dialog would keep its folder history in a
+  // settings file of its own; Qt's settings live where no file can ever be made.
+  for (const auto format : {QSettings::NativeFormat, QSettings::IniFormat}) {
+    for (const auto scope : {QSettings::UserScope, QSettings::SystemScope}) {
+      QSettings::setPath(format, scope, QStringLiteral("/dev/null/flipside"));
+    }
+  }
+  // The main form's closing ends the program, whatever other windows are open.
+  setQuitOnLastWindowClosed(false);
+}
+
+TApplication::~TApplication() {
+  // Forms go first, newest first, each told before it goes (OnDestroy).
+  while (!forms_.empty()) {
+    forms_.back()->DoDestroy();
+    forms_.pop_back();
+  }
+}
+
+void TApplication::AddForm(std::unique_ptr<TForm> form) {
+  forms_.push_back(std::move(form));
+}
+
+TForm* TApplication::MainForm() const noexcept {
+  return forms_.empty() ? nullptr : forms_.front().get();
+}
+
+int TApplication::Run() {
+  TForm* mainForm = MainForm();
+  if (mainForm == nullptr) {
+    return 0;
+  }
+  connect(mainForm, &TForm::Closed, this, &QCoreApplication::quit);
+  mainForm->show();
+  return exec();
+}
+
+QString TApplication::Title() {
+  return DefaultTitle(QCoreApplication::applicationFilePath());
+}
+
+void TApplication::ShowException(const std::exception& error) {
+  QString text = QString::fromUtf8(error.what());
+  if (!text.isEmpty() && text.back() > QLatin1Char('.')) {
+    text += QLatin1Char('.');
+  }
+  ShowMessageBox(Title(), text, QMessageBox::Critical);
+}

@@ -1,0 +1,157 @@
+#include "widgets/OpenPictureDialog.h"
+
+#include <utility>
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QWidget>
+
+#include "widgets/PicturePreview.h"
+
+namespace {
+
+QStringList DefaultPictureFilter() {
+  return {
+      QStringLiteral("All (*.bmp *.ico *.emf *.wmf)"),
+      QStringLiteral("Bitmaps (*.bmp)"),
+      QStringLiteral("Icons (*.ico)"),
+      QStringLiteral("Enhanced Metafiles (*.emf)"),
+      QStringLiteral("Metafiles (*.wmf)"),
+  };
+}
+
+// The file a typed path means: the path itself when it exists; otherwise the file in its
+// folder with the same base name and the same extension in any case, the default extension
+// standing in for a missing one. When there is none, the path as typed, for the dialog to
+// report.
+QString ResolveTypedPath(const QString& path, const QString& defaultExt) {
+  const QFileInfo typed(path);
+  if (typed.exists()) {
+    return path;
+  }
+  const QString name = typed.fileName();
+  const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+  const QString base = dot < 0 ? name : name.left(dot);
+  const QString extension = dot < 0 ? defaultExt : name.mid(dot + 1);
+  if (base.isEmpty() || extension.isEmpty()) {
+    return path;
+  }
+  const QDir folder = typed.absoluteDir();
+  const QString wanted = base + QLatin1Char('.') + extension;
+  if (QFileInfo(folder.filePath(wanted)).isFile()) {
+    return folder.filePath(wanted);
+  }
+  const QStringList entries = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
+  for (const QString& entry : entries) {
+    if (entry.size() == wanted.size() && entry.startsWith(base) &&
+        entry.mid(base.size()).compare(wanted.mid(base.size()), Qt::CaseInsensitive) == 0) {
+      return folder.filePath(entry);
+    }
+  }
+  return path;
+}
+
+// Qt's dialog in its "existing file" mode refuses a typed name until it names an existing file
+// exactly, so it runs in its "any file" mode and checks the name itself once it is resolved.
+class TPictureFileDialog : public QFileDialog {
+ public:
+  TPictureFileDialog(QWidget* parent, QString defaultExt)
+      : QFileDialog(parent),
+        defaultExt_(std::move(defaultExt)),
+        nameField_(findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+    setFileMode(QFileDialog::AnyFile);
+    AddPreview();
+  }
+
+  // The file the user picked, once the dialog is accepted.
+  QString ChosenFile() const { return chosen_; }
+
+ protected:
+  void accept() override {
+    const QString typed = TypedPath();
+    if (typed.isEmpty() || QFileInfo(typed).isDir()) {
+      QFileDialog::accept();  // a folder opens
+      return;
+    }
+    const QString resolved = ResolveTypedPath(typed, defaultExt_);
+    if (!QFileInfo(resolved).isFile()) {
+      QMessageBox::warning(this, windowTitle(),
+                           QStringLiteral("%1\nFile not found.\nCheck the file name and try again.")
+                               .arg(nameField_->text().trimmed()));
+      return;
+    }
+    chosen_ = resolved;
+    QDialog::accept();
+  }
+
+ private:
+  // The path the name field means. It shows the name of the file selected in the list, which
+  // may lie in another folder than the one shown when a whole path was typed; any other text
+  // is relative to the folder shown, "~" being the home folder. Qt's own choice would prefer
+  // a selection the text no longer names.
+  QString TypedPath() const {
+    const QString text = nameField_ != nullptr ? nameField_->text().trimmed() : QString();
+    if (text.isEmpty()) {
+      return {};
+    }
+    const QStringList selected = selectedFiles();
+    if (selected.size() == 1 && QFileInfo(selected.front()).fileName() == text) {
+      return selected.front();
+    }
+    if (text == QLatin1String("~") || text.startsWith(QLatin1String("~/"))) {
+      return QDir::home().filePath(text.mid(2));
+    }
+    return directory().filePath(text);
+  }
+
+  void AddPreview() {
+    auto* preview = new TPicturePreview(this);
+    // Qt's own dialog lays itself out in a grid; the pane takes a column of its own at the
+    // right.
+    if (auto* grid = qobject_cast<QGridLayout*>(layout())) {
+      grid->addWidget(preview, 0, grid->columnCount(), grid->rowCount(), 1);
+    }
+    // Clicks and arrow keys make a file current; a typed name only changes the name field,
+    // which also follows the clicks.
+    connect(this, &QFileDialog::currentChanged, preview, &TPicturePreview::ShowFile);
+    if (nameField_ != nullptr) {
+      connect(nameField_, &QLineEdit::textChanged, preview, [this, preview] {
+        const QString typed = TypedPath();
+        preview->ShowFile(typed.isEmpty() ? QString() : ResolveTypedPath(typed, defaultExt_));
+      });
+    }
+  }
+
+  QString defaultExt_;
+  QLineEdit* nameField_;
+  QString chosen_;
+};
+
+}  // namespace
+
+TOpenPictureDialog::TOpenPictureDialog(QObject* owner)
+    : QObject(owner), filter_(DefaultPictureFilter()) {}
+
+bool TOpenPictureDialog::Execute() {
+  auto* ownerWidget = qobject_cast<QWidget*>(parent());
+  TPictureFileDialog dialog(ownerWidget != nullptr ? ownerWidget->window() : nullptr, defaultExt_);
+  dialog.setObjectName(QStringLiteral("OpenPictureDialog"));
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setWindowTitle(QStringLiteral("Open"));
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setNameFilters(filter_);
+  // Room for the list and the preview side by side.
+  dialog.resize(dialog.sizeHint().expandedTo(QSize(820, 480)));
+  if (!fileName_.isEmpty()) {
+    dialog.selectFile(fileName_);
+  }
+  if (dialog.exec() != QDialog::Accepted || dialog.ChosenFile().isEmpty()) {
+    return false;
+  }
+  fileName_ = dialog.ChosenFile();
+  return true;
+}

@@ -1,0 +1,24 @@
+#include "widgets/Panel.h"
+
+#include <qdrawutil.h>
+#include <QPainter>
+#include <QPalette>
+
+TPanel::TPanel(QWidget* parent) : QWidget(parent) {}
+
+void TPanel::SetCaption(const QString& caption) {
+  if (caption != caption_) {
+    caption_ = caption;
+    update();
+  }
+}
+
+void TPanel::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  const QBrush face = palette().brush(QPalette::Window);
+  qDrawShadePanel(&painter, rect(), palette(), false, 1, &face);
+  if (!caption_.isEmpty()) {
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.drawText(rect().adjusted(1, 1, -1, -1), Qt::AlignCenter | Qt::TextSingleLine, caption_);
+  }
+}
