@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "bitmap/Exceptions.h"
+#include "bitmap/LittleEndian.h"
 
 namespace {
 
@@ -53,19 +54,11 @@ TColorMasks FixedMasks(TPixelFormat format, bool alpha) {
   }
 }
 
-std::uint64_t ReadLittleEndian(const std::uint8_t* p, int bytes) {
-  std::uint64_t value = 0;
-  for (int i = 0; i < bytes; ++i) {
-    value |= std::uint64_t{p[i]} << (8 * i);
-  }
-  return value;
-}
-
 // Bits of the pixel at x in a row of `bits`-wide pixels: little-endian bytes for whole-byte
 // pixels, most significant bits first for pixels that share bytes.
 std::uint64_t ReadPixel(const std::uint8_t* row, std::size_t x, int bits) {
   if (bits % 8 == 0) {
-    return ReadLittleEndian(row + x * static_cast<std::size_t>(bits / 8), bits / 8);
+    return LoadLittleEndian(row + x * static_cast<std::size_t>(bits / 8), bits / 8);
   }
   std::uint64_t value = 0;
   const std::size_t first = x * static_cast<std::size_t>(bits);
