@@ -1,47 +1,12 @@
 #include "bitmap/RgbaConversion.h"
 
-#include <bit>
 #include <cstring>
 
+#include "bitmap/ColorMasks.h"
 #include "bitmap/Exceptions.h"
 #include "bitmap/LittleEndian.h"
 
 namespace {
-
-struct TChannel {
-  std::uint64_t mask = 0;
-  int shift = 0;
-  std::uint64_t max = 0;
-};
-
-TChannel ChannelOf(std::uint64_t mask) {
-  if (mask == 0) {
-    return {};
-  }
-  const int shift = std::countr_zero(mask);
-  return {mask, shift, mask >> shift};
-}
-
-// Scales a channel to 8 bits, rounding; a missing channel reads as `absent`.
-std::uint8_t Scale(std::uint64_t pixel, const TChannel& channel, std::uint8_t absent) {
-  if (channel.mask == 0) {
-    return absent;
-  }
-  const std::uint64_t value = (pixel & channel.mask) >> channel.shift;
-  if (channel.max >= (std::uint64_t{1} << 56)) {
-    return static_cast<std::uint8_t>(value >> (std::bit_width(channel.max) - 8));
-  }
-  return static_cast<std::uint8_t>((value * 255 + channel.max / 2) / channel.max);
-}
-
-struct TMaskLayout {
-  TChannel red, green, blue, alpha;
-};
-
-TMaskLayout LayoutOf(const TColorMasks& masks) {
-  return {ChannelOf(masks.red), ChannelOf(masks.green), ChannelOf(masks.blue),
-          ChannelOf(masks.alpha)};
-}
 
 TColorMasks FixedMasks(TPixelFormat format, bool alpha) {
   switch (format) {
@@ -85,16 +50,16 @@ void ConvertPaletted(const TBitmap& bitmap, std::uint8_t* out) {
 }
 
 void ConvertMasked(const TBitmap& bitmap, const TColorMasks& masks, std::uint8_t* out) {
-  const TMaskLayout layout = LayoutOf(masks);
+  const TMaskChannels channels(masks);
   const int bits = bitmap.BitsPerPixel();
   for (std::int32_t y = 0; y < bitmap.Height(); ++y) {
     const std::uint8_t* row = bitmap.ConstScanLine(y);
     for (std::int32_t x = 0; x < bitmap.Width(); ++x, out += 4) {
       const std::uint64_t pixel = ReadPixel(row, static_cast<std::size_t>(x), bits);
-      out[0] = Scale(pixel, layout.red, 0);
-      out[1] = Scale(pixel, layout.green, 0);
-      out[2] = Scale(pixel, layout.blue, 0);
-      out[3] = Scale(pixel, layout.alpha, 255);
+      out[0] = channels.red.Scale(pixel);
+      out[1] = channels.green.Scale(pixel);
+      out[2] = channels.blue.Scale(pixel);
+      out[3] = channels.alpha.Scale(pixel);
     }
   }
 }

@@ -70,6 +70,39 @@ TEST(ToRgba32, ScalesCustomMasksToEightBits) {
   EXPECT_EQ(RgbaAt(ToRgba32(noAlpha), 0, 0), (Rgba{255, 136, 0, 255}));
 }
 
+TEST(ToRgba32, ScalesChannelsOfEveryWidthAlike) {
+  // Channels up to 16 bits are looked up, wider ones computed, and those beyond 56 bits, where
+  // rounding would overflow, keep their top 8 bits; the first two must round alike.
+  constexpr std::uint64_t kBits56 = (std::uint64_t{1} << 56) - 1;
+  const struct {
+    const char* name;
+    int bits;
+    TColorMasks masks;
+    std::uint64_t pixel;
+    Rgba expected;
+  } kCases[] = {
+      {"16 bits just below half a step", 16, {0xFFFF, 0, 0, 0}, 128, {0, 0, 0, 255}},
+      {"16 bits at half a step", 16, {0xFFFF, 0, 0, 0}, 129, {1, 0, 0, 255}},
+      {"17 bits just below half a step", 32, {0, 0x1FFFF << 8, 0, 0}, 257 << 8, {0, 0, 0, 255}},
+      {"17 bits at half a step", 32, {0, 0x1FFFF << 8, 0, 0}, 258 << 8, {0, 1, 0, 255}},
+      {"17 bits halfway", 32, {0, 0x1FFFF << 8, 0, 0}, 0x10000 << 8, {0, 128, 0, 255}},
+      {"56 bits halfway", 64, {0, 0, kBits56, 0}, std::uint64_t{1} << 55, {0, 0, 128, 255}},
+      {"64 bits keep their top 8",
+       64,
+       {0, 0, 0, ~std::uint64_t{0}},
+       ~std::uint64_t{0} >> 1,
+       {0, 0, 0, 127}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TBitmap bitmap;
+    bitmap.SetCustomFormat(c.bits, c.masks);
+    bitmap.SetSize(1, 1);
+    SetPixel(bitmap, 0, 0, c.pixel);
+    EXPECT_EQ(RgbaAt(ToRgba32(bitmap), 0, 0), c.expected);
+  }
+}
+
 TEST(ToRgba32, EmptyBitmapGivesAnEmptyImage) {
   const TRgbaPixels image = ToRgba32(TBitmap());
   EXPECT_EQ(image.width, 0);
