@@ -14,6 +14,7 @@
 
 #include "bitmap/Bitmap.h"
 #include "bitmap/PixelBuffer.h"
+#include "bitmap/PixelFormat.h"
 #include "imaging/ImgFlip.h"
 #include "imaging/TransformKernels.h"
 
@@ -25,28 +26,6 @@ struct TSize {
 };
 
 constexpr TSize kSizes[] = {{4000, 3000}, {8192, 8192}};
-
-constexpr TPixelFormat kFormats[] = {
-    TPixelFormat::pfDevice, TPixelFormat::pf1bit,  TPixelFormat::pf4bit,  TPixelFormat::pf8bit,
-    TPixelFormat::pf15bit,  TPixelFormat::pf16bit, TPixelFormat::pf24bit, TPixelFormat::pf32bit,
-};
-
-std::string FormatName(TPixelFormat format) {
-  static const char* const kNames[] = {"pfDevice", "pf1bit",  "pf4bit",  "pf8bit",  "pf15bit",
-                                       "pf16bit",  "pf24bit", "pf32bit", "pfCustom"};
-  return kNames[static_cast<int>(format)];
-}
-
-int TransformBits(TPixelFormat format, const TBitmap& picture) {
-  switch (format) {
-    case TPixelFormat::pf1bit:
-      return 1;
-    case TPixelFormat::pf4bit:
-      return 4;
-    default:
-      return picture.BitsPerPixel();
-  }
-}
 
 std::size_t StrideFor(std::int32_t width, int bits) {
   return (static_cast<std::size_t>(width) * static_cast<std::size_t>(bits) + 31) / 32 * 4;
@@ -125,7 +104,11 @@ void Add(TPictures& pictures, std::string operation, TPixelFormat format, TSize 
 
 void RegisterAll(TPictures& pictures) {
   for (const TSize size : kSizes) {
-    for (const TPixelFormat format : kFormats) {
+    for (const TPixelFormatFacts& facts : kPixelFormats) {
+      const TPixelFormat format = facts.format;
+      if (TransformBitsPerPixel(format) == 0) {
+        continue;
+      }
       Add(pictures, "memcpy", format, size,
           [](benchmark::State& state, TBitmap& picture, std::uint8_t* scratch, TPixelFormat) {
             const std::size_t bytes = PictureBytes(picture);
@@ -152,7 +135,7 @@ void RegisterAll(TPictures& pictures) {
       Add(pictures, "RotateTouched", format, size,
           [](benchmark::State& state, TBitmap& picture, std::uint8_t* scratch,
              TPixelFormat format) {
-            const int bits = TransformBits(format, picture);
+            const int bits = TransformBitsPerPixel(format);
             const TRotateKernel rotate =
                 GetTransformKernels(DetectSimdLevel()).ForBits(bits).rotate;
             const TConstPlane from{picture.ConstScanLine(0), picture.RowStride()};

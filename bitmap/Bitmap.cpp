@@ -6,27 +6,14 @@
 #include <utility>
 
 #include "bitmap/BitmapStorage.h"
-#include "bitmap/DisplayDepth.h"
 #include "bitmap/Exceptions.h"
+#include "bitmap/PixelFormat.h"
 
 namespace {
 
 const TBitmapStorage& EmptyImage() {
   static const TBitmapStorage empty;
   return empty;
-}
-
-int PaletteDepth(TPixelFormat format) {
-  switch (format) {
-    case TPixelFormat::pf1bit:
-      return 1;
-    case TPixelFormat::pf4bit:
-      return 4;
-    case TPixelFormat::pf8bit:
-      return 8;
-    default:
-      return 0;
-  }
 }
 
 std::vector<TPaletteEntry> GreyRamp(int depth) {
@@ -69,29 +56,6 @@ TPixelBuffer AllocatePixels(const TBitmapStorage& image, std::int32_t width, std
 }
 
 }  // namespace
-
-int StorageBitsPerPixel(TPixelFormat format, int customBits) {
-  switch (format) {
-    case TPixelFormat::pfDevice:
-      return QueryDisplayBytesPerPixel() * 8;
-    case TPixelFormat::pf1bit:
-      return 1;
-    case TPixelFormat::pf4bit:
-      return 4;
-    case TPixelFormat::pf8bit:
-      return 8;
-    case TPixelFormat::pf15bit:
-    case TPixelFormat::pf16bit:
-      return 16;
-    case TPixelFormat::pf24bit:
-      return 24;
-    case TPixelFormat::pf32bit:
-      return 32;
-    case TPixelFormat::pfCustom:
-      return customBits;
-  }
-  return 32;
-}
 
 std::size_t RowStrideFor(std::int32_t width, int bitsPerPixel) {
   // At most 2^31 pixels of 64 bits: the bit count fits in 64 bits without overflow.
@@ -214,8 +178,8 @@ void TBitmap::SetPixelFormat(TPixelFormat format) {
   TBitmap changed = BlankOfSize(0, 0);
   TBitmapStorage& image = changed.Own();
   image.format = format;
-  if (PaletteDepth(format) > 0 && image.palette.empty()) {
-    image.palette = GreyRamp(PaletteDepth(format));
+  if (IsPaletted(format) && image.palette.empty()) {
+    image.palette = GreyRamp(FactsOf(format).paletteDepth);
   }
   changed.Reallocate(Width(), Height(), false);
   *this = std::move(changed);

@@ -22,8 +22,5 @@ struct TBitmapStorage {
   TPixelBuffer pixels;
 };
 
-// Bits one pixel of the format takes in storage.
-int StorageBitsPerPixel(TPixelFormat format, int customBits);
-
 // Row stride for a width, padded to 4 bytes; raises EOutOfMemory where it does not fit.
 std::size_t RowStrideFor(std::int32_t width, int bitsPerPixel);

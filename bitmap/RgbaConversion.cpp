@@ -5,19 +5,9 @@
 #include "bitmap/ColorMasks.h"
 #include "bitmap/Exceptions.h"
 #include "bitmap/LittleEndian.h"
+#include "bitmap/PixelFormat.h"
 
 namespace {
-
-TColorMasks FixedMasks(TPixelFormat format, bool alpha) {
-  switch (format) {
-    case TPixelFormat::pf15bit:
-      return {0x7C00, 0x03E0, 0x001F, 0};
-    case TPixelFormat::pf16bit:
-      return {0xF800, 0x07E0, 0x001F, 0};
-    default:  // 24 and 32 bits, and the display's own layout: blue, green, red, then X or A
-      return {0xFF0000, 0xFF00, 0xFF, alpha ? 0xFF000000u : 0u};
-  }
-}
 
 // Bits of the pixel at x in a row of `bits`-wide pixels: little-endian bytes for whole-byte
 // pixels, most significant bits first for pixels that share bytes.
@@ -83,19 +73,13 @@ TRgbaPixels ToRgba32(const TBitmap& bitmap) {
   }
   image.width = bitmap.Width();
   image.height = bitmap.Height();
-  switch (bitmap.PixelFormat()) {
-    case TPixelFormat::pf1bit:
-    case TPixelFormat::pf4bit:
-    case TPixelFormat::pf8bit:
-      ConvertPaletted(bitmap, image.pixels.data());
-      break;
-    case TPixelFormat::pfCustom:
-      ConvertMasked(bitmap, bitmap.CustomMasks(), image.pixels.data());
-      break;
-    default:
-      ConvertMasked(bitmap, FixedMasks(bitmap.PixelFormat(), bitmap.AlphaChannel()),
-                    image.pixels.data());
-      break;
+  const TPixelFormat format = bitmap.PixelFormat();
+  if (IsPaletted(format)) {
+    ConvertPaletted(bitmap, image.pixels.data());
+  } else if (FactsOf(format).size == TPixelSize::kBitmap) {
+    ConvertMasked(bitmap, bitmap.CustomMasks(), image.pixels.data());
+  } else {
+    ConvertMasked(bitmap, FixedMasks(format, bitmap.AlphaChannel()), image.pixels.data());
   }
   return image;
 }

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "bitmap/BitmapStorage.h"
 #include "bitmap/Exceptions.h"
+#include "bitmap/PixelFormat.h"
 #include "bmp/BmpMasks.h"
 
 namespace {
@@ -88,10 +88,10 @@ TPixelFormat PalettedFormat(int bits) {
                    : (bits == 8 ? TPixelFormat::pf8bit : TPixelFormat::pf4bit);
 }
 
-const TColorMasks kMasks555{0x7C00, 0x03E0, 0x001F, 0};
-const TColorMasks kMasks565{0xF800, 0x07E0, 0x001F, 0};
-const TColorMasks kMasksBgrx{0xFF0000, 0xFF00, 0xFF, 0};
-const TColorMasks kMasksBgra{0xFF0000, 0xFF00, 0xFF, 0xFF000000};
+constexpr TColorMasks kMasks555 = FixedMasks(TPixelFormat::pf15bit, false);
+constexpr TColorMasks kMasks565 = FixedMasks(TPixelFormat::pf16bit, false);
+constexpr TColorMasks kMasksBgrx = FixedMasks(TPixelFormat::pf32bit, false);
+constexpr TColorMasks kMasksBgra = FixedMasks(TPixelFormat::pf32bit, true);
 
 // 16- and 32-bit pixels: the layouts a fixed format names are copied, any other is unpacked
 // to 32-bit.
