@@ -15,6 +15,7 @@
 #include "bitmap/Bitmap.h"
 #include "bitmap/PixelBuffer.h"
 #include "bitmap/PixelFormat.h"
+#include "bitmap/RowStride.h"
 #include "imaging/ImgFlip.h"
 #include "imaging/TransformKernels.h"
 
@@ -26,10 +27,6 @@ struct TSize {
 };
 
 constexpr TSize kSizes[] = {{4000, 3000}, {8192, 8192}};
-
-std::size_t StrideFor(std::int32_t width, int bits) {
-  return (static_cast<std::size_t>(width) * static_cast<std::size_t>(bits) + 31) / 32 * 4;
-}
 
 std::size_t PictureBytes(const TBitmap& picture) {
   return picture.RowStride() * static_cast<std::size_t>(picture.Height());
@@ -67,7 +64,7 @@ class TPictures {
   std::uint8_t* Scratch(TSize size) {
     auto found = scratch_.find(Key(TPixelFormat::pf32bit, size));
     if (found == scratch_.end()) {
-      TPixelBuffer buffer(StrideFor(size.width, 32) * static_cast<std::size_t>(size.height));
+      TPixelBuffer buffer(RowStrideFor(size.width, 32) * static_cast<std::size_t>(size.height));
       std::memset(buffer.Data(), 1, buffer.Size());
       found = scratch_.emplace(Key(TPixelFormat::pf32bit, size), std::move(buffer)).first;
     }
@@ -139,7 +136,8 @@ void RegisterAll(TPictures& pictures) {
             const TRotateKernel rotate =
                 GetTransformKernels(DetectSimdLevel()).ForBits(bits).rotate;
             const TConstPlane from{picture.ConstScanLine(0), picture.RowStride()};
-            const TPlane to{scratch, StrideFor(picture.Height(), bits)};
+            const TPlane to{scratch,
+                            static_cast<std::size_t>(RowStrideFor(picture.Height(), bits))};
             for (auto _ : state) {
               rotate(from, to, picture.Width(), picture.Height());
               benchmark::ClobberMemory();

@@ -8,6 +8,7 @@
 #include "bitmap/BitmapStorage.h"
 #include "bitmap/Exceptions.h"
 #include "bitmap/PixelFormat.h"
+#include "bitmap/RowStride.h"
 
 namespace {
 
@@ -47,7 +48,12 @@ void CheckSize(std::int32_t width, std::int32_t height) {
 // New storage for width x height pixels of the image's format; nothing in the image changes.
 TPixelBuffer AllocatePixels(const TBitmapStorage& image, std::int32_t width, std::int32_t height,
                             TPixelFill fill, std::size_t& stride) {
-  stride = RowStrideFor(width, StorageBitsPerPixel(image.format, image.customBits));
+  const std::uint64_t rowStride =
+      RowStrideFor(width, StorageBitsPerPixel(image.format, image.customBits));
+  if (rowStride > SIZE_MAX) {
+    throw EOutOfMemory();
+  }
+  stride = static_cast<std::size_t>(rowStride);
   std::size_t total = 0;
   if (__builtin_mul_overflow(stride, static_cast<std::size_t>(height), &total)) {
     throw EOutOfMemory();
@@ -56,16 +62,6 @@ TPixelBuffer AllocatePixels(const TBitmapStorage& image, std::int32_t width, std
 }
 
 }  // namespace
-
-std::size_t RowStrideFor(std::int32_t width, int bitsPerPixel) {
-  // At most 2^31 pixels of 64 bits: the bit count fits in 64 bits without overflow.
-  const auto bits = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(bitsPerPixel);
-  const std::uint64_t stride = (bits + 31) / 32 * 4;
-  if (stride > SIZE_MAX) {
-    throw EOutOfMemory();
-  }
-  return static_cast<std::size_t>(stride);
-}
 
 TBitmap::TBitmap() = default;
 TBitmap::TBitmap(std::shared_ptr<TBitmapStorage> image) : image_(std::move(image)) {}

@@ -21,6 +21,3 @@ struct TBitmapStorage {
   std::size_t stride = 0;
   TPixelBuffer pixels;
 };
-
-// Row stride for a width, padded to 4 bytes; raises EOutOfMemory where it does not fit.
-std::size_t RowStrideFor(std::int32_t width, int bitsPerPixel);

@@ -6,6 +6,7 @@
 
 #include "bitmap/Exceptions.h"
 #include "bitmap/PixelFormat.h"
+#include "bitmap/RowStride.h"
 #include "bmp/BmpMasks.h"
 
 namespace {
@@ -69,13 +70,10 @@ void CheckShape(const TBmpHeaders& h) {
   }
 }
 
-std::uint64_t StrideOf(std::int32_t width, int bits) {
-  return (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(bits) + 31) / 32 * 4;
-}
-
 void CheckLimit(const TBmpLayout& layout) {
   const std::uint64_t rows = static_cast<std::uint64_t>(layout.height);
-  const std::uint64_t bytes = StrideOf(layout.width, StorageBitsPerPixel(layout.format, 32)) * rows;
+  const std::uint64_t bytes =
+      RowStrideFor(layout.width, StorageBitsPerPixel(layout.format, 32)) * rows;
   // Both factors are below 2^35 and 2^31, so the product cannot wrap.
   if (bytes > kMaxPixelBytes) {
     Refuse("of " + Str(layout.width) + " x " + Str(layout.height) + " pixels would need " +
@@ -162,7 +160,7 @@ void PlaceData(const TBmpHeaders& h, TBmpLayout& layout) {
         (h.pixelOffset - h.paletteOffset) / static_cast<std::uint64_t>(h.paletteEntrySize);
     layout.paletteCount = static_cast<std::uint32_t>(std::min({declared, indexable, room}));
   }
-  layout.stride = StrideOf(layout.width, layout.bitCount);
+  layout.stride = RowStrideFor(layout.width, layout.bitCount);
 }
 
 }  // namespace
