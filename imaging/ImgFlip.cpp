@@ -42,7 +42,7 @@ const TTransformKernels& Kernels() noexcept {
 }  // namespace
 
 std::int32_t GetBytesPerPixel(const TBitmap& bitmap) {
-  // Whole bytes: the packed formats take 1, the display's depth is rounded up.
+  // Whole bytes: the 1- and 4-bit formats take 1.
   return (TransformBits(bitmap) + 7) / 8;
 }
 
