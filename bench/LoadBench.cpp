@@ -15,6 +15,7 @@
 
 #include "bitmap/Bitmap.h"
 #include "bitmap/PixelBuffer.h"
+#include "bitmap/RowStride.h"
 #include "bmp/LoadFromFile.h"
 
 // Loading a 24-bit bitmap file from the page cache, next to merely reading the same file into
@@ -38,7 +39,7 @@ class TBenchFile {
       : path_(fs::temp_directory_path() /
               ("flipside-load-" + std::to_string(width) + "x" + std::to_string(height) + "-" +
                std::to_string(getpid()) + ".bmp")) {
-    const std::size_t stride = (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4;
+    const std::size_t stride = RowStrideFor(width, 24);
     std::vector<char> header(54, 0);
     header[0] = 'B';
     header[1] = 'M';

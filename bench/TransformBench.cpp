@@ -2,18 +2,23 @@
 // same picture, so that script/bench can report every time as a multiple of the memcpy.
 // Names are "<operation>/<format>/<width>x<height>". Run with
 // --benchmark_enable_random_interleaving=true so that each transform and its memcpy are
-// measured over the same stretch of time on a shared machine.
+// measured over the same stretch of time on a shared machine. With --pictures alone it lists
+// the pictures instead, one line each: "<width>x<height>,<format>,<bits moved>,<bytes>".
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "bitmap/Bitmap.h"
 #include "bitmap/PixelBuffer.h"
+#include "bitmap/PixelFormat.h"
+#include "bitmap/RowStride.h"
 #include "imaging/ImgFlip.h"
 #include "imaging/TransformKernels.h"
 
@@ -26,30 +31,21 @@ struct TSize {
 
 constexpr TSize kSizes[] = {{4000, 3000}, {8192, 8192}};
 
-constexpr TPixelFormat kFormats[] = {
-    TPixelFormat::pfDevice, TPixelFormat::pf1bit,  TPixelFormat::pf4bit,  TPixelFormat::pf8bit,
-    TPixelFormat::pf15bit,  TPixelFormat::pf16bit, TPixelFormat::pf24bit, TPixelFormat::pf32bit,
-};
-
-std::string FormatName(TPixelFormat format) {
-  static const char* const kNames[] = {"pfDevice", "pf1bit",  "pf4bit",  "pf8bit",  "pf15bit",
-                                       "pf16bit",  "pf24bit", "pf32bit", "pfCustom"};
-  return kNames[static_cast<int>(format)];
-}
-
-int TransformBits(TPixelFormat format, const TBitmap& picture) {
-  switch (format) {
-    case TPixelFormat::pf1bit:
-      return 1;
-    case TPixelFormat::pf4bit:
-      return 4;
-    default:
-      return picture.BitsPerPixel();
+// Calls visit(format, size) for every picture: small sizes first, formats in ordinal order,
+// those a transform takes.
+template <typename Visit>
+void ForEachPicture(Visit visit) {
+  for (const TSize size : kSizes) {
+    for (const TPixelFormatFacts& facts : kPixelFormats) {
+      if (TransformBitsPerPixel(facts.format) != 0) {
+        visit(facts.format, size);
+      }
+    }
   }
 }
 
-std::size_t StrideFor(std::int32_t width, int bits) {
-  return (static_cast<std::size_t>(width) * static_cast<std::size_t>(bits) + 31) / 32 * 4;
+std::string SizeName(TSize size) {
+  return std::to_string(size.width) + "x" + std::to_string(size.height);
 }
 
 std::size_t PictureBytes(const TBitmap& picture) {
@@ -88,7 +84,7 @@ class TPictures {
   std::uint8_t* Scratch(TSize size) {
     auto found = scratch_.find(Key(TPixelFormat::pf32bit, size));
     if (found == scratch_.end()) {
-      TPixelBuffer buffer(StrideFor(size.width, 32) * static_cast<std::size_t>(size.height));
+      TPixelBuffer buffer(RowStrideFor(size.width, 32) * static_cast<std::size_t>(size.height));
       std::memset(buffer.Data(), 1, buffer.Size());
       found = scratch_.emplace(Key(TPixelFormat::pf32bit, size), std::move(buffer)).first;
     }
@@ -97,7 +93,7 @@ class TPictures {
 
  private:
   static std::string Key(TPixelFormat format, TSize size) {
-    return FormatName(format) + std::to_string(size.width) + "x" + std::to_string(size.height);
+    return FormatName(format) + SizeName(size);
   }
 
   std::map<std::string, TBitmap> pictures_;
@@ -111,8 +107,7 @@ void SetBytes(benchmark::State& state, const TBitmap& picture) {
 
 template <typename Body>
 void Add(TPictures& pictures, std::string operation, TPixelFormat format, TSize size, Body body) {
-  operation.append("/").append(FormatName(format)).append("/");
-  operation.append(std::to_string(size.width)).append("x").append(std::to_string(size.height));
+  operation.append("/").append(FormatName(format)).append("/").append(SizeName(size));
   benchmark::RegisterBenchmark(operation.c_str(),
                                [&pictures, format, size, body](benchmark::State& state) {
                                  TBitmap& picture = pictures.Picture(format, size);
@@ -124,66 +119,76 @@ void Add(TPictures& pictures, std::string operation, TPixelFormat format, TSize 
 }
 
 void RegisterAll(TPictures& pictures) {
-  for (const TSize size : kSizes) {
-    for (const TPixelFormat format : kFormats) {
-      Add(pictures, "memcpy", format, size,
-          [](benchmark::State& state, TBitmap& picture, std::uint8_t* scratch, TPixelFormat) {
-            const std::size_t bytes = PictureBytes(picture);
-            for (auto _ : state) {
-              std::memcpy(scratch, picture.ConstScanLine(0), bytes);
-              benchmark::ClobberMemory();
-            }
-          });
-      Add(pictures, "FlipTopBottom", format, size,
-          [](benchmark::State& state, TBitmap& picture, std::uint8_t*, TPixelFormat) {
-            for (auto _ : state) {
-              FlipTopBottom(picture);
-              benchmark::ClobberMemory();
-            }
-          });
-      Add(pictures, "FlipLeftRight", format, size,
-          [](benchmark::State& state, TBitmap& picture, std::uint8_t*, TPixelFormat) {
-            for (auto _ : state) {
-              FlipLeftRight(picture);
-              benchmark::ClobberMemory();
-            }
-          });
-      // The rotation proper, into storage that is already touched.
-      Add(pictures, "RotateTouched", format, size,
-          [](benchmark::State& state, TBitmap& picture, std::uint8_t* scratch,
-             TPixelFormat format) {
-            const int bits = TransformBits(format, picture);
-            const TRotateKernel rotate =
-                GetTransformKernels(DetectSimdLevel()).ForBits(bits).rotate;
-            const TConstPlane from{picture.ConstScanLine(0), picture.RowStride()};
-            const TPlane to{scratch, StrideFor(picture.Height(), bits)};
-            for (auto _ : state) {
-              rotate(from, to, picture.Width(), picture.Height());
-              benchmark::ClobberMemory();
-            }
-          });
-      // The window's command, over and over: the rotation of a copy that shares the
-      // picture, into new storage (that of the result before, see PixelBuffer), and the
-      // release of the result before. One untimed round first, since the benchmarks run in
-      // random order and the one before may have left storage of another size.
-      Add(pictures, "Rotate", format, size,
-          [](benchmark::State& state, TBitmap& picture, std::uint8_t*, TPixelFormat) {
-            TBitmap work;
+  ForEachPicture([&pictures](TPixelFormat format, TSize size) {
+    Add(pictures, "memcpy", format, size,
+        [](benchmark::State& state, TBitmap& picture, std::uint8_t* scratch, TPixelFormat) {
+          const std::size_t bytes = PictureBytes(picture);
+          for (auto _ : state) {
+            std::memcpy(scratch, picture.ConstScanLine(0), bytes);
+            benchmark::ClobberMemory();
+          }
+        });
+    Add(pictures, "FlipTopBottom", format, size,
+        [](benchmark::State& state, TBitmap& picture, std::uint8_t*, TPixelFormat) {
+          for (auto _ : state) {
+            FlipTopBottom(picture);
+            benchmark::ClobberMemory();
+          }
+        });
+    Add(pictures, "FlipLeftRight", format, size,
+        [](benchmark::State& state, TBitmap& picture, std::uint8_t*, TPixelFormat) {
+          for (auto _ : state) {
+            FlipLeftRight(picture);
+            benchmark::ClobberMemory();
+          }
+        });
+    // The rotation proper, into storage that is already touched.
+    Add(pictures, "RotateTouched", format, size,
+        [](benchmark::State& state, TBitmap& picture, std::uint8_t* scratch, TPixelFormat format) {
+          const int bits = TransformBitsPerPixel(format);
+          const TRotateKernel rotate = GetTransformKernels(DetectSimdLevel()).ForBits(bits).rotate;
+          const TConstPlane from{picture.ConstScanLine(0), picture.RowStride()};
+          const TPlane to{scratch, static_cast<std::size_t>(RowStrideFor(picture.Height(), bits))};
+          for (auto _ : state) {
+            rotate(from, to, picture.Width(), picture.Height());
+            benchmark::ClobberMemory();
+          }
+        });
+    // The window's command, over and over: the rotation of a copy that shares the
+    // picture, into new storage (that of the result before, see PixelBuffer), and the
+    // release of the result before. One untimed round first, since the benchmarks run in
+    // random order and the one before may have left storage of another size.
+    Add(pictures, "Rotate", format, size,
+        [](benchmark::State& state, TBitmap& picture, std::uint8_t*, TPixelFormat) {
+          TBitmap work;
+          work.Assign(picture);
+          RotateCounterClockwise(work);
+          for (auto _ : state) {
             work.Assign(picture);
             RotateCounterClockwise(work);
-            for (auto _ : state) {
-              work.Assign(picture);
-              RotateCounterClockwise(work);
-              benchmark::ClobberMemory();
-            }
-          });
-    }
-  }
+            benchmark::ClobberMemory();
+          }
+        });
+  });
+}
+
+// What script/bench needs to lay out its table, from the same facts the benchmarks use.
+void ListPictures() {
+  ForEachPicture([](TPixelFormat format, TSize size) {
+    const std::uint64_t bytes = RowStrideFor(size.width, StorageBitsPerPixel(format, 0)) *
+                                static_cast<std::uint64_t>(size.height);
+    std::printf("%s,%s,%d,%llu\n", SizeName(size).c_str(), FormatName(format).c_str(),
+                TransformBitsPerPixel(format), static_cast<unsigned long long>(bytes));
+  });
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string_view(argv[1]) == "--pictures") {
+    ListPictures();
+    return 0;
+  }
   TPictures pictures;
   RegisterAll(pictures);
   benchmark::Initialize(&argc, argv);

@@ -6,27 +6,15 @@
 #include <utility>
 
 #include "bitmap/BitmapStorage.h"
-#include "bitmap/DisplayDepth.h"
 #include "bitmap/Exceptions.h"
+#include "bitmap/PixelFormat.h"
+#include "bitmap/RowStride.h"
 
 namespace {
 
 const TBitmapStorage& EmptyImage() {
   static const TBitmapStorage empty;
   return empty;
-}
-
-int PaletteDepth(TPixelFormat format) {
-  switch (format) {
-    case TPixelFormat::pf1bit:
-      return 1;
-    case TPixelFormat::pf4bit:
-      return 4;
-    case TPixelFormat::pf8bit:
-      return 8;
-    default:
-      return 0;
-  }
 }
 
 std::vector<TPaletteEntry> GreyRamp(int depth) {
@@ -60,7 +48,12 @@ void CheckSize(std::int32_t width, std::int32_t height) {
 // New storage for width x height pixels of the image's format; nothing in the image changes.
 TPixelBuffer AllocatePixels(const TBitmapStorage& image, std::int32_t width, std::int32_t height,
                             TPixelFill fill, std::size_t& stride) {
-  stride = RowStrideFor(width, StorageBitsPerPixel(image.format, image.customBits));
+  const std::uint64_t rowStride =
+      RowStrideFor(width, StorageBitsPerPixel(image.format, image.customBits));
+  if (rowStride > SIZE_MAX) {
+    throw EOutOfMemory();
+  }
+  stride = static_cast<std::size_t>(rowStride);
   std::size_t total = 0;
   if (__builtin_mul_overflow(stride, static_cast<std::size_t>(height), &total)) {
     throw EOutOfMemory();
@@ -69,39 +62,6 @@ TPixelBuffer AllocatePixels(const TBitmapStorage& image, std::int32_t width, std
 }
 
 }  // namespace
-
-int StorageBitsPerPixel(TPixelFormat format, int customBits) {
-  switch (format) {
-    case TPixelFormat::pfDevice:
-      return QueryDisplayBytesPerPixel() * 8;
-    case TPixelFormat::pf1bit:
-      return 1;
-    case TPixelFormat::pf4bit:
-      return 4;
-    case TPixelFormat::pf8bit:
-      return 8;
-    case TPixelFormat::pf15bit:
-    case TPixelFormat::pf16bit:
-      return 16;
-    case TPixelFormat::pf24bit:
-      return 24;
-    case TPixelFormat::pf32bit:
-      return 32;
-    case TPixelFormat::pfCustom:
-      return customBits;
-  }
-  return 32;
-}
-
-std::size_t RowStrideFor(std::int32_t width, int bitsPerPixel) {
-  // At most 2^31 pixels of 64 bits: the bit count fits in 64 bits without overflow.
-  const auto bits = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(bitsPerPixel);
-  const std::uint64_t stride = (bits + 31) / 32 * 4;
-  if (stride > SIZE_MAX) {
-    throw EOutOfMemory();
-  }
-  return static_cast<std::size_t>(stride);
-}
 
 TBitmap::TBitmap() = default;
 TBitmap::TBitmap(std::shared_ptr<TBitmapStorage> image) : image_(std::move(image)) {}
@@ -214,8 +174,8 @@ void TBitmap::SetPixelFormat(TPixelFormat format) {
   TBitmap changed = BlankOfSize(0, 0);
   TBitmapStorage& image = changed.Own();
   image.format = format;
-  if (PaletteDepth(format) > 0 && image.palette.empty()) {
-    image.palette = GreyRamp(PaletteDepth(format));
+  if (IsPaletted(format) && image.palette.empty()) {
+    image.palette = GreyRamp(FactsOf(format).paletteDepth);
   }
   changed.Reallocate(Width(), Height(), false);
   *this = std::move(changed);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bitmap/Color.h"
+#include "bitmap/ColorMasks.h"
 #include "bitmap/PixelBuffer.h"
 #include "bitmap/PixelFormat.h"
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "bitmap/Color.h"
+#include "bitmap/ColorMasks.h"
 #include "bitmap/PixelBuffer.h"
 #include "bitmap/PixelFormat.h"
 
@@ -20,9 +21,3 @@ struct TBitmapStorage {
   std::size_t stride = 0;
   TPixelBuffer pixels;
 };
-
-// Bits one pixel of the format takes in storage.
-int StorageBitsPerPixel(TPixelFormat format, int customBits);
-
-// Row stride for a width, padded to 4 bytes; raises EOutOfMemory where it does not fit.
-std::size_t RowStrideFor(std::int32_t width, int bitsPerPixel);

@@ -1,71 +1,19 @@
 #include "bitmap/RgbaConversion.h"
 
-#include <bit>
 #include <cstring>
 
+#include "bitmap/ColorMasks.h"
 #include "bitmap/Exceptions.h"
+#include "bitmap/LittleEndian.h"
+#include "bitmap/PixelFormat.h"
 
 namespace {
-
-struct TChannel {
-  std::uint64_t mask = 0;
-  int shift = 0;
-  std::uint64_t max = 0;
-};
-
-TChannel ChannelOf(std::uint64_t mask) {
-  if (mask == 0) {
-    return {};
-  }
-  const int shift = std::countr_zero(mask);
-  return {mask, shift, mask >> shift};
-}
-
-// Scales a channel to 8 bits, rounding; a missing channel reads as `absent`.
-std::uint8_t Scale(std::uint64_t pixel, const TChannel& channel, std::uint8_t absent) {
-  if (channel.mask == 0) {
-    return absent;
-  }
-  const std::uint64_t value = (pixel & channel.mask) >> channel.shift;
-  if (channel.max >= (std::uint64_t{1} << 56)) {
-    return static_cast<std::uint8_t>(value >> (std::bit_width(channel.max) - 8));
-  }
-  return static_cast<std::uint8_t>((value * 255 + channel.max / 2) / channel.max);
-}
-
-struct TMaskLayout {
-  TChannel red, green, blue, alpha;
-};
-
-TMaskLayout LayoutOf(const TColorMasks& masks) {
-  return {ChannelOf(masks.red), ChannelOf(masks.green), ChannelOf(masks.blue),
-          ChannelOf(masks.alpha)};
-}
-
-TColorMasks FixedMasks(TPixelFormat format, bool alpha) {
-  switch (format) {
-    case TPixelFormat::pf15bit:
-      return {0x7C00, 0x03E0, 0x001F, 0};
-    case TPixelFormat::pf16bit:
-      return {0xF800, 0x07E0, 0x001F, 0};
-    default:  // 24 and 32 bits, and the display's own layout: blue, green, red, then X or A
-      return {0xFF0000, 0xFF00, 0xFF, alpha ? 0xFF000000u : 0u};
-  }
-}
-
-std::uint64_t ReadLittleEndian(const std::uint8_t* p, int bytes) {
-  std::uint64_t value = 0;
-  for (int i = 0; i < bytes; ++i) {
-    value |= std::uint64_t{p[i]} << (8 * i);
-  }
-  return value;
-}
 
 // Bits of the pixel at x in a row of `bits`-wide pixels: little-endian bytes for whole-byte
 // pixels, most significant bits first for pixels that share bytes.
 std::uint64_t ReadPixel(const std::uint8_t* row, std::size_t x, int bits) {
   if (bits % 8 == 0) {
-    return ReadLittleEndian(row + x * static_cast<std::size_t>(bits / 8), bits / 8);
+    return LoadLittleEndian(row + x * static_cast<std::size_t>(bits / 8), bits / 8);
   }
   std::uint64_t value = 0;
   const std::size_t first = x * static_cast<std::size_t>(bits);
@@ -92,16 +40,16 @@ void ConvertPaletted(const TBitmap& bitmap, std::uint8_t* out) {
 }
 
 void ConvertMasked(const TBitmap& bitmap, const TColorMasks& masks, std::uint8_t* out) {
-  const TMaskLayout layout = LayoutOf(masks);
+  const TMaskChannels channels(masks);
   const int bits = bitmap.BitsPerPixel();
   for (std::int32_t y = 0; y < bitmap.Height(); ++y) {
     const std::uint8_t* row = bitmap.ConstScanLine(y);
     for (std::int32_t x = 0; x < bitmap.Width(); ++x, out += 4) {
       const std::uint64_t pixel = ReadPixel(row, static_cast<std::size_t>(x), bits);
-      out[0] = Scale(pixel, layout.red, 0);
-      out[1] = Scale(pixel, layout.green, 0);
-      out[2] = Scale(pixel, layout.blue, 0);
-      out[3] = Scale(pixel, layout.alpha, 255);
+      out[0] = channels.red.Scale(pixel);
+      out[1] = channels.green.Scale(pixel);
+      out[2] = channels.blue.Scale(pixel);
+      out[3] = channels.alpha.Scale(pixel);
     }
   }
 }
@@ -125,19 +73,13 @@ TRgbaPixels ToRgba32(const TBitmap& bitmap) {
   }
   image.width = bitmap.Width();
   image.height = bitmap.Height();
-  switch (bitmap.PixelFormat()) {
-    case TPixelFormat::pf1bit:
-    case TPixelFormat::pf4bit:
-    case TPixelFormat::pf8bit:
-      ConvertPaletted(bitmap, image.pixels.data());
-      break;
-    case TPixelFormat::pfCustom:
-      ConvertMasked(bitmap, bitmap.CustomMasks(), image.pixels.data());
-      break;
-    default:
-      ConvertMasked(bitmap, FixedMasks(bitmap.PixelFormat(), bitmap.AlphaChannel()),
-                    image.pixels.data());
-      break;
+  const TPixelFormat format = bitmap.PixelFormat();
+  if (IsPaletted(format)) {
+    ConvertPaletted(bitmap, image.pixels.data());
+  } else if (FactsOf(format).size == TPixelSize::kBitmap) {
+    ConvertMasked(bitmap, bitmap.CustomMasks(), image.pixels.data());
+  } else {
+    ConvertMasked(bitmap, FixedMasks(format, bitmap.AlphaChannel()), image.pixels.data());
   }
   return image;
 }

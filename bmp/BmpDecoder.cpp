@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "bitmap/PixelFormat.h"
 #include "bmp/BmpHeaders.h"
 #include "bmp/BmpLayout.h"
 #include "bmp/BmpRows.h"
@@ -24,11 +25,6 @@ std::vector<TPaletteEntry> ReadPalette(std::span<const std::uint8_t> prefix,
     palette[i] = {p[2], p[1], p[0]};
   }
   return palette;
-}
-
-bool IsPaletted(TPixelFormat format) {
-  return format == TPixelFormat::pf1bit || format == TPixelFormat::pf4bit ||
-         format == TPixelFormat::pf8bit;
 }
 
 TBitmap NewBitmap(std::span<const std::uint8_t> prefix, const TBmpLayout& layout) {

@@ -3,18 +3,11 @@
 #include <string>
 
 #include "bitmap/Exceptions.h"
+#include "bitmap/LittleEndian.h"
 
 namespace {
 
 constexpr std::uint64_t kFileHeaderSize = 14;
-
-std::uint32_t LoadLittleEndian(const std::uint8_t* p, int bytes) {
-  std::uint32_t value = 0;
-  for (int i = 0; i < bytes; ++i) {
-    value |= std::uint32_t{p[i]} << (8 * i);
-  }
-  return value;
-}
 
 // Fields of the info header by their offset inside it; a field the header is too short to
 // hold reads as zero, which is what the format defines for the missing fields.
@@ -33,7 +26,7 @@ class TInfoFields {
     if (offset + static_cast<std::uint32_t>(bytes) > size_) {
       return 0;
     }
-    return LoadLittleEndian(info_ + offset, bytes);
+    return static_cast<std::uint32_t>(LoadLittleEndian(info_ + offset, bytes));
   }
 
   const std::uint8_t* info_;
@@ -117,10 +110,10 @@ void ParseTrailingMasks(std::span<const std::uint8_t> prefix, TBmpHeaders& h) {
     throw EInvalidGraphic("Bitmap file ends inside its colour masks");
   }
   const std::uint8_t* p = prefix.data() + h.paletteOffset;
-  h.masks.red = LoadLittleEndian(p, 4);
-  h.masks.green = LoadLittleEndian(p + 4, 4);
-  h.masks.blue = LoadLittleEndian(p + 8, 4);
-  h.masks.alpha = count == 4 ? LoadLittleEndian(p + 12, 4) : 0;
+  h.masks.red = Load32(p);
+  h.masks.green = Load32(p + 4);
+  h.masks.blue = Load32(p + 8);
+  h.masks.alpha = count == 4 ? Load32(p + 12) : 0;
   h.paletteOffset = end;
 }
 
@@ -135,8 +128,8 @@ TBmpHeaders ParseBmpHeaders(std::span<const std::uint8_t> prefix, std::uint64_t 
   }
   TBmpHeaders h;
   h.fileSize = fileSize;
-  h.pixelOffset = LoadLittleEndian(prefix.data() + 10, 4);
-  h.infoSize = LoadLittleEndian(prefix.data() + kFileHeaderSize, 4);
+  h.pixelOffset = Load32(prefix.data() + 10);
+  h.infoSize = Load32(prefix.data() + kFileHeaderSize);
   h.kind = KindOfSize(h.infoSize);
   h.paletteOffset = kFileHeaderSize + h.infoSize;
   if (h.paletteOffset > prefix.size()) {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-#include "bitmap/Color.h"
+#include "bitmap/ColorMasks.h"
 
 // The family of an info header, told apart by its size.
 enum class TBmpHeaderKind : std::uint8_t {

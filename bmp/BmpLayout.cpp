@@ -4,8 +4,9 @@
 #include <cstdint>
 #include <string>
 
-#include "bitmap/BitmapStorage.h"
 #include "bitmap/Exceptions.h"
+#include "bitmap/PixelFormat.h"
+#include "bitmap/RowStride.h"
 #include "bmp/BmpMasks.h"
 
 namespace {
@@ -69,13 +70,10 @@ void CheckShape(const TBmpHeaders& h) {
   }
 }
 
-std::uint64_t StrideOf(std::int32_t width, int bits) {
-  return (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(bits) + 31) / 32 * 4;
-}
-
 void CheckLimit(const TBmpLayout& layout) {
   const std::uint64_t rows = static_cast<std::uint64_t>(layout.height);
-  const std::uint64_t bytes = StrideOf(layout.width, StorageBitsPerPixel(layout.format, 32)) * rows;
+  const std::uint64_t bytes =
+      RowStrideFor(layout.width, StorageBitsPerPixel(layout.format, 32)) * rows;
   // Both factors are below 2^35 and 2^31, so the product cannot wrap.
   if (bytes > kMaxPixelBytes) {
     Refuse("of " + Str(layout.width) + " x " + Str(layout.height) + " pixels would need " +
@@ -88,10 +86,10 @@ TPixelFormat PalettedFormat(int bits) {
                    : (bits == 8 ? TPixelFormat::pf8bit : TPixelFormat::pf4bit);
 }
 
-const TColorMasks kMasks555{0x7C00, 0x03E0, 0x001F, 0};
-const TColorMasks kMasks565{0xF800, 0x07E0, 0x001F, 0};
-const TColorMasks kMasksBgrx{0xFF0000, 0xFF00, 0xFF, 0};
-const TColorMasks kMasksBgra{0xFF0000, 0xFF00, 0xFF, 0xFF000000};
+constexpr TColorMasks kMasks555 = FixedMasks(TPixelFormat::pf15bit, false);
+constexpr TColorMasks kMasks565 = FixedMasks(TPixelFormat::pf16bit, false);
+constexpr TColorMasks kMasksBgrx = FixedMasks(TPixelFormat::pf32bit, false);
+constexpr TColorMasks kMasksBgra = FixedMasks(TPixelFormat::pf32bit, true);
 
 // 16- and 32-bit pixels: the layouts a fixed format names are copied, any other is unpacked
 // to 32-bit.
@@ -162,7 +160,7 @@ void PlaceData(const TBmpHeaders& h, TBmpLayout& layout) {
         (h.pixelOffset - h.paletteOffset) / static_cast<std::uint64_t>(h.paletteEntrySize);
     layout.paletteCount = static_cast<std::uint32_t>(std::min({declared, indexable, room}));
   }
-  layout.stride = StrideOf(layout.width, layout.bitCount);
+  layout.stride = RowStrideFor(layout.width, layout.bitCount);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "bitmap/Color.h"
+#include "bitmap/ColorMasks.h"
 #include "bitmap/PixelFormat.h"
 #include "bmp/BmpHeaders.h"
 

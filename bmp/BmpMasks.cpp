@@ -4,8 +4,6 @@
 
 namespace {
 
-constexpr int kMaxTableBits = 16;
-
 bool IsOneRun(std::uint64_t mask) {
   const std::uint64_t shifted = mask >> std::countr_zero(mask);
   return (shifted & (shifted + 1)) == 0;
@@ -37,22 +35,3 @@ std::string ProblemWithMasks(const TColorMasks& masks, int bits) {
   }
   return {};
 }
-
-TMaskUnpacker::TChannel::TChannel(std::uint64_t mask, std::uint8_t absent) {
-  if (mask == 0) {
-    // Reads every pixel as `absent`: a one-entry table indexed by the value 0.
-    table_.assign(1, absent);
-    return;
-  }
-  shift_ = std::countr_zero(mask);
-  max_ = static_cast<std::uint32_t>(mask >> shift_);
-  if (std::bit_width(max_) <= kMaxTableBits) {
-    table_.resize(std::size_t{max_} + 1);
-    for (std::uint32_t v = 0; v <= max_; ++v) {
-      table_[v] = static_cast<std::uint8_t>((std::uint64_t{v} * 255 + max_ / 2) / max_);
-    }
-  }
-}
-
-TMaskUnpacker::TMaskUnpacker(const TColorMasks& masks)
-    : blue_(masks.blue, 0), green_(masks.green, 0), red_(masks.red, 0), alpha_(masks.alpha, 255) {}

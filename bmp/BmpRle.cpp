@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "bitmap/LittleEndian.h"
 #include "bmp/BmpRows.h"
 
 // Run-length decoding. Codes come in byte pairs: a run (count, value), or an escape (0, n):
@@ -100,10 +101,6 @@ class TByteCursor {
   std::span<const std::uint8_t> bytes_;
   std::size_t pos_ = 0;
 };
-
-std::uint32_t Load24(const std::uint8_t* p) {
-  return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16);
-}
 
 // A run of `count` copies of a value: RLE4 alternates the value's two nibbles, RLE24 reads
 // its colour from the next three bytes (the first of them already in `first`).

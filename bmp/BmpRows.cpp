@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bitmap/LittleEndian.h"
 #include "bmp/BmpMasks.h"
 
 namespace {
@@ -111,14 +112,6 @@ void ReadRowsInPlace(const TBmpLayout& layout, TBmpSource& source, TBitmap& bitm
     }
     return;
   }
-}
-
-std::uint32_t Load16(const std::uint8_t* p) {
-  return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8);
-}
-
-std::uint32_t Load32(const std::uint8_t* p) {
-  return Load16(p) | (Load16(p + 2) << 16);
 }
 
 // The 64-bit format stores each channel as a signed 2.13 fixed-point value of linear light;

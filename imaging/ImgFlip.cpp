@@ -4,24 +4,21 @@
 #include <cstring>
 #include <utility>
 
-#include "bitmap/DisplayDepth.h"
+#include "bitmap/PixelFormat.h"
 #include "imaging/MirrorKernels.h"
 #include "imaging/TransformKernels.h"
 
 namespace {
 
-// Bits a transform moves per pixel: whole bytes, except for the two packed formats, which
-// are moved bit- or nibble-exact so that no row is read or written past its own bytes.
+// Bits a transform moves per pixel: the 1- and 4-bit formats are moved bit- or nibble-exact,
+// so that no row is read or written past its own bytes. Raises EInvalidPixelFormat for
+// pfCustom.
 int TransformBits(const TBitmap& bitmap) {
-  const std::int32_t bytes = GetBytesPerPixel(bitmap);
-  switch (bitmap.PixelFormat()) {
-    case TPixelFormat::pf1bit:
-      return 1;
-    case TPixelFormat::pf4bit:
-      return 4;
-    default:
-      return bytes * 8;
+  const int bits = TransformBitsPerPixel(bitmap.PixelFormat());
+  if (bits == 0) {
+    throw EInvalidPixelFormat();
   }
+  return bits;
 }
 
 // Zeroes what follows the last whole byte of pixels in each row: a partly used last byte and
@@ -45,24 +42,8 @@ const TTransformKernels& Kernels() noexcept {
 }  // namespace
 
 std::int32_t GetBytesPerPixel(const TBitmap& bitmap) {
-  switch (bitmap.PixelFormat()) {
-    case TPixelFormat::pfDevice:
-      return QueryDisplayBytesPerPixel();
-    case TPixelFormat::pf1bit:
-    case TPixelFormat::pf4bit:
-    case TPixelFormat::pf8bit:
-      return 1;
-    case TPixelFormat::pf15bit:
-    case TPixelFormat::pf16bit:
-      return 2;
-    case TPixelFormat::pf24bit:
-      return 3;
-    case TPixelFormat::pf32bit:
-      return 4;
-    case TPixelFormat::pfCustom:
-      break;
-  }
-  throw EInvalidPixelFormat();
+  // Whole bytes: the 1- and 4-bit formats take 1.
+  return (TransformBits(bitmap) + 7) / 8;
 }
 
 // Rows lie `RowStride()` apart from row 0, so a transform asks for one row address only; the

@@ -19,12 +19,6 @@ std::uint8_t TailMask(const TBitmap& bitmap) {
 
 }  // namespace
 
-std::string FormatName(TPixelFormat format) {
-  static const char* const kNames[] = {"pfDevice", "pf1bit",  "pf4bit",  "pf8bit",  "pf15bit",
-                                       "pf16bit",  "pf24bit", "pf32bit", "pfCustom"};
-  return kNames[static_cast<int>(format)];
-}
-
 std::uint64_t GetPixel(const TBitmap& bitmap, std::int32_t x, std::int32_t y) {
   const int bits = bitmap.BitsPerPixel();
   const std::uint8_t* row = bitmap.ConstScanLine(y);

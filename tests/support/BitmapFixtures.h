@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include "bitmap/Bitmap.h"
@@ -11,8 +10,6 @@ inline constexpr TPixelFormat kSizedFormats[] = {
     TPixelFormat::pfDevice, TPixelFormat::pf1bit,  TPixelFormat::pf4bit,  TPixelFormat::pf8bit,
     TPixelFormat::pf15bit,  TPixelFormat::pf16bit, TPixelFormat::pf24bit, TPixelFormat::pf32bit,
 };
-
-std::string FormatName(TPixelFormat format);
 
 // A pixel's bits as an integer: the packed value for 1 and 4 bits, the bytes read
 // little-endian otherwise.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bitmap/Color.h"
+#include "bitmap/ColorMasks.h"
 
 // Writes a Windows bitmap file field by field, valid or not, for the reader's tests and the
 // fuzzer's seeds. Defaults give a valid 2 x 2 24-bit file with a 40-byte header.
