@@ -624,12 +624,10 @@ void Rotate(TConstPlane source, TPlane target, std::int32_t width, std::int32_t 
     if (static_cast<size_t>(width) * Block::kBits < 128) {
       RotatePixelsCounterClockwise(source, target, width, height, Block::kBits);
     } else {
-      RotateTiled<Block>(source, target, width, height, StageTile,
-                         RotatePackedEdges<Block::kBits>);
+      RotateTiled<Block>(source, target, width, height, StageTile, RotatePackedEdges<Block::kBits>);
     }
   } else {
-    RotateTiled<Block>(source, target, width, height, StageTile,
-                       RotateEdgesPortably<Block::kBits>);
+    RotateTiled<Block>(source, target, width, height, StageTile, RotateEdgesPortably<Block::kBits>);
   }
 }
 
