@@ -112,3 +112,11 @@ bool PaddingIntact(const TBitmap& bitmap) {
   }
   return true;
 }
+
+TBitmap Marker() {
+  TBitmap bitmap;
+  bitmap.SetPixelFormat(TPixelFormat::pf8bit);
+  bitmap.SetSize(3, 2);
+  bitmap.ScanLine(0)[1] = 7;
+  return bitmap;
+}

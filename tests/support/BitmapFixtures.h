@@ -29,3 +29,7 @@ TBitmap MakePatterned(TPixelFormat format, std::int32_t width, std::int32_t heig
 // Sets, or checks, the bits of every row past its last pixel.
 void FillPadding(TBitmap& bitmap);
 bool PaddingIntact(const TBitmap& bitmap);
+
+// A picture to load over, so that a load can be seen to replace it or to leave it alone:
+// 8 bits, 3 x 2, all 0 but pixel (1, 0), which is 7.
+TBitmap Marker();
