@@ -14,6 +14,16 @@ inline constexpr TPixelFormat kSizedFormats[] = {
 
 std::string FormatName(TPixelFormat format);
 
+// The byte that fills what a write must not reach: the bytes after rows, around buffers.
+inline constexpr std::uint8_t kCanary = 0xA5;
+
+// Steps a 64-bit linear congruential generator and returns its new state: test data that is
+// the same on every run.
+inline std::uint64_t NextRandom(std::uint64_t& state) {
+  state = state * 6364136223846793005u + 1442695040888963407u;
+  return state;
+}
+
 // A pixel's bits as an integer: the packed value for 1 and 4 bits, the bytes read
 // little-endian otherwise.
 std::uint64_t GetPixel(const TBitmap& bitmap, std::int32_t x, std::int32_t y);
