@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "imaging/KernelTables.h"
 #include "imaging/PackedPixels.h"
 
 namespace {
@@ -12,6 +13,15 @@ void ReversePacked(std::uint8_t* row, std::size_t count) {
     const unsigned left = GetPackedPixel<Bits>(row, i);
     SetPackedPixel<Bits>(row, i, GetPackedPixel<Bits>(row, j));
     SetPackedPixel<Bits>(row, j, left);
+  }
+}
+
+template <int Bits>
+void ReverseAnyPixels(std::uint8_t* row, std::size_t count) {
+  if constexpr (Bits < 8) {
+    ReversePackedPixels(row, count, Bits);
+  } else {
+    ReversePixels(row, count, Bits / 8);
   }
 }
 
@@ -50,3 +60,17 @@ void ReversePackedPixels(std::uint8_t* row, std::size_t count, int bits) {
     ReversePacked<4>(row, count);
   }
 }
+
+namespace portable {
+
+constexpr TMirrorKernels kMirrorKernels = {
+    .flipRows = FlipRows,
+    .bits1 = ReverseAnyPixels<1>,
+    .bits4 = ReverseAnyPixels<4>,
+    .bits8 = ReverseAnyPixels<8>,
+    .bits16 = ReverseAnyPixels<16>,
+    .bits24 = ReverseAnyPixels<24>,
+    .bits32 = ReverseAnyPixels<32>,
+};
+
+}  // namespace portable

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "imaging/KernelTables.h"
 #include "imaging/PackedPixels.h"
 
 namespace {
@@ -53,6 +54,11 @@ void RotatePackedPixels(TConstPlane source, TPlane target, std::int32_t width, T
   });
 }
 
+template <int Bits>
+void RotateAnyPixels(TConstPlane source, TPlane target, std::int32_t width, std::int32_t height) {
+  RotatePixelsCounterClockwise(source, target, width, height, Bits);
+}
+
 }  // namespace
 
 void RotatePixelsCounterClockwise(TConstPlane source, TPlane target, std::int32_t width,
@@ -80,3 +86,16 @@ void RotateRegionCounterClockwise(TConstPlane source, TPlane target, std::int32_
       return RotateBytePixels<4>(source, target, width, region);
   }
 }
+
+namespace portable {
+
+constexpr TRotateKernels kRotateKernels = {
+    .bits1 = RotateAnyPixels<1>,
+    .bits4 = RotateAnyPixels<4>,
+    .bits8 = RotateAnyPixels<8>,
+    .bits16 = RotateAnyPixels<16>,
+    .bits24 = RotateAnyPixels<24>,
+    .bits32 = RotateAnyPixels<32>,
+};
+
+}  // namespace portable

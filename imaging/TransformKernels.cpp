@@ -1,55 +1,20 @@
 #include "imaging/TransformKernels.h"
 
-#include "imaging/MirrorKernels.h"
 #include "imaging/x86/SimdKernels.h"
 
 namespace {
 
-template <int Bits>
-constexpr TPixelKernels kPortablePixels = {
-    [](std::uint8_t* row, std::size_t count) {
-      if constexpr (Bits < 8) {
-        ReversePackedPixels(row, count, Bits);
-      } else {
-        ReversePixels(row, count, Bits / 8);
-      }
-    },
-    [](TConstPlane source, TPlane target, std::int32_t width, std::int32_t height) {
-      RotatePixelsCounterClockwise(source, target, width, height, Bits);
-    },
-};
-
-constexpr TTransformKernels kPortable = {
-    FlipRows,
-    kPortablePixels<1>,
-    kPortablePixels<4>,
-    kPortablePixels<8>,
-    kPortablePixels<16>,
-    kPortablePixels<24>,
-    kPortablePixels<32>,
-};
-
-#if defined(__x86_64__)
-constexpr TTransformKernels kSsse3 = {
-    ssse3::FlipRows,
-    {ssse3::ReversePixels1, ssse3::RotatePixels1},
-    {ssse3::ReversePixels4, ssse3::RotatePixels4},
-    {ssse3::ReversePixels8, ssse3::RotatePixels8},
-    {ssse3::ReversePixels16, ssse3::RotatePixels16},
-    {ssse3::ReversePixels24, ssse3::RotatePixels24},
-    {ssse3::ReversePixels32, ssse3::RotatePixels32},
-};
-
-constexpr TTransformKernels kAvx2 = {
-    avx2::FlipRows,
-    {avx2::ReversePixels1, avx2::RotatePixels1},
-    {avx2::ReversePixels4, avx2::RotatePixels4},
-    {avx2::ReversePixels8, avx2::RotatePixels8},
-    {avx2::ReversePixels16, avx2::RotatePixels16},
-    {avx2::ReversePixels24, avx2::RotatePixels24},
-    {avx2::ReversePixels32, avx2::RotatePixels32},
-};
-#endif
+TTransformKernels Join(const TMirrorKernels& mirror, const TRotateKernels& rotate) noexcept {
+  return {
+      mirror.flipRows,
+      {mirror.bits1, rotate.bits1},
+      {mirror.bits4, rotate.bits4},
+      {mirror.bits8, rotate.bits8},
+      {mirror.bits16, rotate.bits16},
+      {mirror.bits24, rotate.bits24},
+      {mirror.bits32, rotate.bits32},
+  };
+}
 
 }  // namespace
 
@@ -70,8 +35,14 @@ const TPixelKernels& TTransformKernels::ForBits(int bits) const noexcept {
   }
 }
 
+// A level's two tables are defined in other files, so their join is no constant: it is built
+// on first use, so that no caller can reach it before it is built.
 const TTransformKernels& GetTransformKernels(TSimdLevel level) noexcept {
+  static const TTransformKernels kPortable =
+      Join(portable::kMirrorKernels, portable::kRotateKernels);
 #if defined(__x86_64__)
+  static const TTransformKernels kSsse3 = Join(ssse3::kMirrorKernels, ssse3::kRotateKernels);
+  static const TTransformKernels kAvx2 = Join(avx2::kMirrorKernels, avx2::kRotateKernels);
   switch (level) {
     case TSimdLevel::kPortable:
       break;

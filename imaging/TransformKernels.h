@@ -1,20 +1,9 @@
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
-
-#include "imaging/RotateKernels.h"
+#include "imaging/KernelTables.h"
 #include "imaging/SimdLevel.h"
 
-// As FlipRows: row r and row height - 1 - r exchanged, rowBytes bytes of each.
-using TFlipRowsKernel = void (*)(TPlane plane, std::int32_t height, std::size_t rowBytes);
-// Reverses `count` pixels in place; in a packed row the bits after the last pixel keep their
-// value.
-using TReverseKernel = void (*)(std::uint8_t* row, std::size_t count);
-// As RotatePixelsCounterClockwise, for one pixel size.
-using TRotateKernel = void (*)(TConstPlane source, TPlane target, std::int32_t width,
-                               std::int32_t height);
-
+// The kernels of one pixel size.
 struct TPixelKernels {
   TReverseKernel reverse;
   TRotateKernel rotate;

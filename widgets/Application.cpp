@@ -1,39 +1,8 @@
 #include "widgets/Application.h"
 
-#include <new>
-
-#include <QFileInfo>
 #include <QSettings>
 
-#include "bitmap/Exceptions.h"
 #include "widgets/Form.h"
-#include "widgets/MessageDialog.h"
-
-QString DefaultTitle(const QString& programPath) {
-  QString title = QFileInfo(programPath).fileName();
-  const qsizetype dot = title.indexOf(QLatin1Char('.'));
-  if (dot >= 0) {
-    title.truncate(dot);
-  }
-  return title.left(1) + title.mid(1).toLower();
-}
-
-void DispatchEvent(const std::function<void()>& handler) noexcept {
-  try {
-    try {
-      handler();
-    } catch (const std::bad_alloc&) {
-      TApplication::ShowException(EOutOfMemory());
-    } catch (const std::exception& error) {
-      TApplication::ShowException(error);
-    } catch (...) {
-      TApplication::ShowException(Exception("Unknown error"));
-    }
-  } catch (...) {
-    // The display itself failed, most likely for want of memory; there is nothing left to
-    // show, and the loop must go on.
-  }
-}
 
 TApplication::TApplication(char* programName)
     : TProgramArguments(programName), QApplication(argc, argv) {
@@ -72,16 +41,4 @@ int TApplication::Run() {
   connect(mainForm, &TForm::Closed, this, &QCoreApplication::quit);
   mainForm->show();
   return exec();
-}
-
-QString TApplication::Title() {
-  return DefaultTitle(QCoreApplication::applicationFilePath());
-}
-
-void TApplication::ShowException(const std::exception& error) {
-  QString text = QString::fromUtf8(error.what());
-  if (!text.isEmpty() && text.back() > QLatin1Char('.')) {
-    text += QLatin1Char('.');
-  }
-  ShowMessageBox(Title(), text, QMessageBox::Critical);
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <exception>
-#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -9,15 +8,9 @@
 #include <QApplication>
 #include <QString>
 
+#include "widgets/EventDispatch.h"
+
 class TForm;
-
-// The title a program has when it sets none: its file's name without the folder, cut at the
-// first ".", every letter after the first in lower case.
-QString DefaultTitle(const QString& programPath);
-
-// Runs an event handler for the window system. An exception leaving the handler ends in the
-// application's error display, and the caller goes on; none ever reaches Qt's frames.
-void DispatchEvent(const std::function<void()>& handler) noexcept;
 
 // The argument count and vector that QApplication keeps references to, living as long as it
 // does: the program's name only.
@@ -52,12 +45,9 @@ class TApplication : private TProgramArguments, public QApplication {
   // Shows the main form and handles events until it is closed; returns the exit status.
   int Run();
 
-  // The caption of the error display: the default title of the running program.
-  static QString Title();
-
-  // The error display: the exception's message, with a full stop appended when its last
-  // character sorts after "."; the title as caption; the error icon and one OK button.
-  static void ShowException(const std::exception& error);
+  // The application title and the error display (see EventDispatch.h).
+  static QString Title() { return ApplicationTitle(); }
+  static void ShowException(const std::exception& error) { ::ShowException(error); }
 
  private:
   void AddForm(std::unique_ptr<TForm> form);

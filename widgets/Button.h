@@ -2,17 +2,12 @@
 
 #include <QPushButton>
 
-#include "widgets/NotifyEvent.h"
+#include "widgets/Clickable.h"
 
 // A push button whose OnClick handler runs each time it is clicked, by mouse or keyboard.
-class TButton : public QPushButton {
+class TButton : public QPushButton, public TClickable {
   Q_OBJECT
 
  public:
   explicit TButton(QWidget* parent = nullptr);
-
-  void SetOnClick(TNotifyEvent handler);
-
- private:
-  TNotifyEvent onClick_;
 };

@@ -2,18 +2,13 @@
 
 #include <QCheckBox>
 
-#include "widgets/NotifyEvent.h"
+#include "widgets/Clickable.h"
 
 // A check box whose OnClick handler runs each time its checked state changes, by mouse,
 // keyboard or program.
-class TCheckBox : public QCheckBox {
+class TCheckBox : public QCheckBox, public TClickable {
   Q_OBJECT
 
  public:
   explicit TCheckBox(QWidget* parent = nullptr);
-
-  void SetOnClick(TNotifyEvent handler);
-
- private:
-  TNotifyEvent onClick_;
 };

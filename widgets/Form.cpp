@@ -5,9 +5,8 @@
 #include <QVariant>
 
 #include "bitmap/Exceptions.h"
-#include "widgets/Application.h"
-#include "widgets/Button.h"
-#include "widgets/CheckBox.h"
+#include "widgets/Clickable.h"
+#include "widgets/EventDispatch.h"
 
 namespace {
 
@@ -38,10 +37,8 @@ void TForm::Loaded(const std::function<TNotifyEvent(std::string_view)>& findHand
     if (!onClick) {
       continue;
     }
-    if (auto* button = qobject_cast<TButton*>(child)) {
-      button->SetOnClick(std::move(onClick));
-    } else if (auto* checkBox = qobject_cast<TCheckBox*>(child)) {
-      checkBox->SetOnClick(std::move(onClick));
+    if (auto* clickable = dynamic_cast<TClickable*>(child)) {
+      clickable->SetOnClick(std::move(onClick));
     } else {
       throw Exception(child->objectName().toStdString() + " has no OnClick event");
     }

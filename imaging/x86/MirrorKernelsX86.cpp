@@ -498,69 +498,44 @@ FLIPSIDE_AVX2 void FlipRowsAvx2(TPlane plane, std::int32_t height, size_t rowByt
   }
 }
 
+// Reverses `count` pixels of PixelBytes bytes.
+template <int PixelBytes>
+FLIPSIDE_SSSE3 void ReversePixelsSsse3(uint8_t* row, size_t count) {
+  ReverseSsse3<PixelBytes>(row, PixelBytes * count);
+}
+
+template <int PixelBytes>
+FLIPSIDE_AVX2 void ReversePixelsAvx2(uint8_t* row, size_t count) {
+  ReverseAvx2<PixelBytes>(row, PixelBytes * count);
+}
+
 }  // namespace
 
 namespace ssse3 {
 
-void FlipRows(TPlane plane, std::int32_t height, size_t rowBytes) {
-  FlipRowsSsse3(plane, height, rowBytes);
-}
-
-void ReversePixels1(uint8_t* row, size_t count) {
-  ReversePacked<1, ReverseBytesSsse3<1>, ShiftBitsLeft>(row, count);
-}
-
-void ReversePixels4(uint8_t* row, size_t count) {
-  ReversePacked<4, ReverseBytesSsse3<4>, ShiftBitsLeft>(row, count);
-}
-
-void ReversePixels8(uint8_t* row, size_t count) {
-  ReverseSsse3<1>(row, count);
-}
-
-void ReversePixels16(uint8_t* row, size_t count) {
-  ReverseSsse3<2>(row, 2 * count);
-}
-
-void ReversePixels24(uint8_t* row, size_t count) {
-  ReverseSsse3<3>(row, 3 * count);
-}
-
-void ReversePixels32(uint8_t* row, size_t count) {
-  ReverseSsse3<4>(row, 4 * count);
-}
+constexpr TMirrorKernels kMirrorKernels = {
+    .flipRows = FlipRowsSsse3,
+    .bits1 = ReversePacked<1, ReverseBytesSsse3<1>, ShiftBitsLeft>,
+    .bits4 = ReversePacked<4, ReverseBytesSsse3<4>, ShiftBitsLeft>,
+    .bits8 = ReversePixelsSsse3<1>,
+    .bits16 = ReversePixelsSsse3<2>,
+    .bits24 = ReversePixelsSsse3<3>,
+    .bits32 = ReversePixelsSsse3<4>,
+};
 
 }  // namespace ssse3
 
 namespace avx2 {
 
-void FlipRows(TPlane plane, std::int32_t height, size_t rowBytes) {
-  FlipRowsAvx2(plane, height, rowBytes);
-}
-
-void ReversePixels1(uint8_t* row, size_t count) {
-  ReversePacked<1, ReverseBytesAvx2<1>, ShiftBitsLeftAvx2>(row, count);
-}
-
-void ReversePixels4(uint8_t* row, size_t count) {
-  ReversePacked<4, ReverseBytesAvx2<4>, ShiftBitsLeftAvx2>(row, count);
-}
-
-void ReversePixels8(uint8_t* row, size_t count) {
-  ReverseAvx2<1>(row, count);
-}
-
-void ReversePixels16(uint8_t* row, size_t count) {
-  ReverseAvx2<2>(row, 2 * count);
-}
-
-void ReversePixels24(uint8_t* row, size_t count) {
-  ReverseAvx2<3>(row, 3 * count);
-}
-
-void ReversePixels32(uint8_t* row, size_t count) {
-  ReverseAvx2<4>(row, 4 * count);
-}
+constexpr TMirrorKernels kMirrorKernels = {
+    .flipRows = FlipRowsAvx2,
+    .bits1 = ReversePacked<1, ReverseBytesAvx2<1>, ShiftBitsLeftAvx2>,
+    .bits4 = ReversePacked<4, ReverseBytesAvx2<4>, ShiftBitsLeftAvx2>,
+    .bits8 = ReversePixelsAvx2<1>,
+    .bits16 = ReversePixelsAvx2<2>,
+    .bits24 = ReversePixelsAvx2<3>,
+    .bits32 = ReversePixelsAvx2<4>,
+};
 
 }  // namespace avx2
 

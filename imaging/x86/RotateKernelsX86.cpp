@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "imaging/RotateKernels.h"
 #include "imaging/x86/X86Vectors.h"
 
 // The rotation goes tile by tile: a tile of source columns x rows is transposed block by
@@ -616,77 +617,51 @@ void RotatePackedEdges(TConstPlane source, TPlane target, std::int32_t width, st
   RotatePackedUnstaged<Bits>(source, target, width, height, blockedHeight, 0);
 }
 
-template <typename Block>
-void RotatePacked(TConstPlane source, TPlane target, std::int32_t width, std::int32_t height,
-                  TStageTile stageTile) {
-  if (static_cast<size_t>(width) * Block::kBits < 128) {
-    RotatePixelsCounterClockwise(source, target, width, height, Block::kBits);
+// The rotation by Block, its tiles staged by StageTile.
+template <typename Block, TStageTile StageTile>
+void Rotate(TConstPlane source, TPlane target, std::int32_t width, std::int32_t height) {
+  if constexpr (Block::kBits < 8) {
+    if (static_cast<size_t>(width) * Block::kBits < 128) {
+      RotatePixelsCounterClockwise(source, target, width, height, Block::kBits);
+    } else {
+      RotateTiled<Block>(source, target, width, height, StageTile, RotatePackedEdges<Block::kBits>);
+    }
   } else {
-    RotateTiled<Block>(source, target, width, height, stageTile, RotatePackedEdges<Block::kBits>);
+    RotateTiled<Block>(source, target, width, height, StageTile, RotateEdgesPortably<Block::kBits>);
   }
 }
 
 template <typename Block>
-void RotateBytes(TConstPlane source, TPlane target, std::int32_t width, std::int32_t height,
-                 TStageTile stageTile) {
-  RotateTiled<Block>(source, target, width, height, stageTile, RotateEdgesPortably<Block::kBits>);
-}
+constexpr TRotateKernel kRotateSsse3 = Rotate<Block, StageTileSsse3<Block>>;
+
+template <typename Block>
+constexpr TRotateKernel kRotateAvx2 = Rotate<Block, StageTileAvx2<Block>>;
 
 }  // namespace
 
 namespace ssse3 {
 
-void RotatePixels1(TConstPlane source, TPlane target, std::int32_t width, std::int32_t height) {
-  RotatePacked<TBits128x16>(source, target, width, height, StageTileSsse3<TBits128x16>);
-}
-
-void RotatePixels4(TConstPlane source, TPlane target, std::int32_t width, std::int32_t height) {
-  RotatePacked<TNibbles32x16>(source, target, width, height, StageTileSsse3<TNibbles32x16>);
-}
-
-void RotatePixels8(TConstPlane source, TPlane target, std::int32_t width, std::int32_t height) {
-  RotateBytes<TBytes16x16>(source, target, width, height, StageTileSsse3<TBytes16x16>);
-}
-
-void RotatePixels16(TConstPlane source, TPlane target, std::int32_t width, std::int32_t height) {
-  RotateBytes<TWords8x8>(source, target, width, height, StageTileSsse3<TWords8x8>);
-}
-
-void RotatePixels24(TConstPlane source, TPlane target, std::int32_t width, std::int32_t height) {
-  RotateBytes<TTriples4x4>(source, target, width, height, StageTileSsse3<TTriples4x4>);
-}
-
-void RotatePixels32(TConstPlane source, TPlane target, std::int32_t width, std::int32_t height) {
-  RotateBytes<TQuads4x4>(source, target, width, height, StageTileSsse3<TQuads4x4>);
-}
+constexpr TRotateKernels kRotateKernels = {
+    .bits1 = kRotateSsse3<TBits128x16>,
+    .bits4 = kRotateSsse3<TNibbles32x16>,
+    .bits8 = kRotateSsse3<TBytes16x16>,
+    .bits16 = kRotateSsse3<TWords8x8>,
+    .bits24 = kRotateSsse3<TTriples4x4>,
+    .bits32 = kRotateSsse3<TQuads4x4>,
+};
 
 }  // namespace ssse3
 
 namespace avx2 {
 
-void RotatePixels1(TConstPlane source, TPlane target, std::int32_t width, std::int32_t height) {
-  RotatePacked<TBits128x32>(source, target, width, height, StageTileAvx2<TBits128x32>);
-}
-
-void RotatePixels4(TConstPlane source, TPlane target, std::int32_t width, std::int32_t height) {
-  RotatePacked<TNibbles32x32>(source, target, width, height, StageTileAvx2<TNibbles32x32>);
-}
-
-void RotatePixels8(TConstPlane source, TPlane target, std::int32_t width, std::int32_t height) {
-  RotateBytes<TBytes16x32>(source, target, width, height, StageTileAvx2<TBytes16x32>);
-}
-
-void RotatePixels16(TConstPlane source, TPlane target, std::int32_t width, std::int32_t height) {
-  RotateBytes<TWords8x16>(source, target, width, height, StageTileAvx2<TWords8x16>);
-}
-
-void RotatePixels24(TConstPlane source, TPlane target, std::int32_t width, std::int32_t height) {
-  RotateBytes<TTriples4x8>(source, target, width, height, StageTileAvx2<TTriples4x8>);
-}
-
-void RotatePixels32(TConstPlane source, TPlane target, std::int32_t width, std::int32_t height) {
-  RotateBytes<TQuads4x8>(source, target, width, height, StageTileAvx2<TQuads4x8>);
-}
+constexpr TRotateKernels kRotateKernels = {
+    .bits1 = kRotateAvx2<TBits128x32>,
+    .bits4 = kRotateAvx2<TNibbles32x32>,
+    .bits8 = kRotateAvx2<TBytes16x32>,
+    .bits16 = kRotateAvx2<TWords8x16>,
+    .bits24 = kRotateAvx2<TTriples4x8>,
+    .bits32 = kRotateAvx2<TQuads4x8>,
+};
 
 }  // namespace avx2
 

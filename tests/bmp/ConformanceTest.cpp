@@ -14,6 +14,7 @@
 #include "bitmap/Exceptions.h"
 #include "bitmap/RgbaConversion.h"
 #include "bmp/LoadFromFile.h"
+#include "support/BitmapFixtures.h"
 
 // Every file of the BMP conformance suite against its reference rendering.
 
@@ -189,15 +190,6 @@ std::string Difference(const TRgbaPixels& decoded, const TReference& reference) 
     }
   }
   return {};
-}
-
-// A picture to load over, so that a refused load can be seen to leave it alone.
-TBitmap Marker() {
-  TBitmap bitmap;
-  bitmap.SetPixelFormat(TPixelFormat::pf24bit);
-  bitmap.SetSize(3, 2);
-  bitmap.ScanLine(1)[4] = 0x5A;
-  return bitmap;
 }
 
 void PrintTo(const TSuiteFile& file, std::ostream* out) {

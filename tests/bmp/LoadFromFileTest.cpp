@@ -10,6 +10,7 @@
 #include "bitmap/Bitmap.h"
 #include "bitmap/Exceptions.h"
 #include "bmp/LoadFromFile.h"
+#include "support/BitmapFixtures.h"
 
 namespace {
 
@@ -43,14 +44,6 @@ class TTempDir {
  private:
   fs::path path_;
 };
-
-TBitmap Marker() {
-  TBitmap bitmap;
-  bitmap.SetPixelFormat(TPixelFormat::pf8bit);
-  bitmap.SetSize(3, 2);
-  bitmap.ScanLine(0)[1] = 7;
-  return bitmap;
-}
 
 // The message names the file and the reason; the bitmap keeps its very image.
 void ExpectRefused(const fs::path& path, const std::string& reason) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "imaging/TransformKernels.h"
+#include "support/BitmapFixtures.h"
 
 void PrintTo(TSimdLevel level, std::ostream* out) {
   *out << SimdLevelName(level);
@@ -18,7 +19,6 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr std::uint8_t kCanary = 0xA5;
 constexpr int kBitsPerPixel[] = {1, 4, 8, 16, 24, 32};
 
 std::size_t RowBytesOf(std::int32_t width, int bits) {
@@ -32,8 +32,8 @@ Bytes MakeRows(std::int32_t width, std::int32_t height, int bits, std::size_t st
   const std::size_t rowBytes = RowBytesOf(width, bits);
   for (std::int32_t y = 0; y < height; ++y) {
     for (std::size_t i = 0; i < rowBytes; ++i) {
-      seed = seed * 6364136223846793005u + 1442695040888963407u;
-      rows[static_cast<std::size_t>(y) * stride + i] = static_cast<std::uint8_t>(seed >> 56);
+      rows[static_cast<std::size_t>(y) * stride + i] =
+          static_cast<std::uint8_t>(NextRandom(seed) >> 56);
     }
   }
   return rows;

@@ -4,12 +4,12 @@
 
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "imaging/ImgFlip.h"
 #include "support/BitmapFixtures.h"
+#include "support/ProcessMemory.h"
 
 namespace {
 
@@ -178,19 +178,6 @@ TEST(RotateCounterClockwise, LeavesNothingOfAnEarlierPictureInReusedStorage) {
   }
 }
 
-std::uint64_t StatusField(const std::string& name) {
-  std::ifstream status("/proc/self/status");
-  std::string key;
-  std::uint64_t kib = 0;
-  std::string unit;
-  while (status >> key >> kib >> unit) {
-    if (key == name + ":") {
-      return kib * 1024;
-    }
-  }
-  return 0;
-}
-
 // With the address space capped just above what the process holds, the rotated picture
 // cannot be had: the rotation must refuse before it touches the picture.
 TEST(RotateCounterClockwise, RefusesWhatMemoryCannotHoldAndChangesNothing) {
@@ -204,7 +191,9 @@ TEST(RotateCounterClockwise, RefusesWhatMemoryCannotHoldAndChangesNothing) {
   rlimit saved{};
   ASSERT_EQ(getrlimit(RLIMIT_AS, &saved), 0);
   rlimit tight = saved;
-  tight.rlim_cur = StatusField("VmSize") + (1 << 20);
+  const std::uint64_t held = StatusBytes("VmSize");
+  ASSERT_GT(held, 0u) << "the process's size cannot be read";
+  tight.rlim_cur = held + (1 << 20);
   ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
   bool refused = false;
   try {
@@ -218,20 +207,6 @@ TEST(RotateCounterClockwise, RefusesWhatMemoryCannotHoldAndChangesNothing) {
   EXPECT_EQ(bitmap.Height(), 1000);
   EXPECT_TRUE(bitmap.SharesImageWith(shown));
   EXPECT_EQ(Pixels(bitmap), before);
-}
-
-std::uint64_t AvailableMemory() {
-  std::ifstream meminfo("/proc/meminfo");
-  std::string key;
-  std::uint64_t kib = 0;
-  std::string unit;
-  while (meminfo >> key >> kib) {
-    std::getline(meminfo, unit);
-    if (key == "MemAvailable:") {
-      return kib * 1024;
-    }
-  }
-  return 0;
 }
 
 // Offsets past 4 GiB must not wrap: pixels far into a picture larger than 4 GiB land right.

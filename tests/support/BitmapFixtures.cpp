@@ -4,8 +4,6 @@
 
 namespace {
 
-constexpr std::uint8_t kCanary = 0xA5;
-
 std::uint64_t PixelMask(int bits) {
   return bits >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << bits) - 1;
 }
@@ -68,8 +66,7 @@ TBitmap MakePatterned(TPixelFormat format, std::int32_t width, std::int32_t heig
   std::uint64_t state = 0x9E3779B97F4A7C15u;
   for (std::int32_t y = 0; y < height; ++y) {
     for (std::int32_t x = 0; x < width; ++x) {
-      state = state * 6364136223846793005u + 1442695040888963407u;
-      SetPixel(bitmap, x, y, (state >> 17) ^ static_cast<std::uint64_t>(y * width + x));
+      SetPixel(bitmap, x, y, (NextRandom(state) >> 17) ^ static_cast<std::uint64_t>(y * width + x));
     }
   }
   FillPadding(bitmap);
@@ -105,4 +102,12 @@ bool PaddingIntact(const TBitmap& bitmap) {
     }
   }
   return true;
+}
+
+TBitmap Marker() {
+  TBitmap bitmap;
+  bitmap.SetPixelFormat(TPixelFormat::pf8bit);
+  bitmap.SetSize(3, 2);
+  bitmap.ScanLine(0)[1] = 7;
+  return bitmap;
 }

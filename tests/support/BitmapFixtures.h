@@ -11,6 +11,16 @@ inline constexpr TPixelFormat kSizedFormats[] = {
     TPixelFormat::pf15bit,  TPixelFormat::pf16bit, TPixelFormat::pf24bit, TPixelFormat::pf32bit,
 };
 
+// The byte that fills what a write must not reach: the bytes after rows, around buffers.
+inline constexpr std::uint8_t kCanary = 0xA5;
+
+// Steps a 64-bit linear congruential generator and returns its new state: test data that is
+// the same on every run.
+inline std::uint64_t NextRandom(std::uint64_t& state) {
+  state = state * 6364136223846793005u + 1442695040888963407u;
+  return state;
+}
+
 // A pixel's bits as an integer: the packed value for 1 and 4 bits, the bytes read
 // little-endian otherwise.
 std::uint64_t GetPixel(const TBitmap& bitmap, std::int32_t x, std::int32_t y);
@@ -26,3 +36,7 @@ TBitmap MakePatterned(TPixelFormat format, std::int32_t width, std::int32_t heig
 // Sets, or checks, the bits of every row past its last pixel.
 void FillPadding(TBitmap& bitmap);
 bool PaddingIntact(const TBitmap& bitmap);
+
+// A picture to load over, so that a load can be seen to replace it or to leave it alone:
+// 8 bits, 3 x 2, all 0 but pixel (1, 0), which is 7.
+TBitmap Marker();

@@ -2,17 +2,30 @@
 
 #include <fstream>
 
-std::uint64_t StatusBytes(const std::string& field) {
-  std::ifstream status("/proc/self/status");
+namespace {
+
+// A field of a /proc file of "Name: value kB" lines, in bytes; 0 where it cannot be read.
+std::uint64_t ProcFieldBytes(const std::string& file, const std::string& field) {
+  std::ifstream lines(file);
   std::string key;
-  while (status >> key) {
+  while (lines >> key) {
     std::uint64_t kib = 0;
-    if (key == field + ":" && status >> kib) {
+    if (key == field + ":" && lines >> kib) {
       return kib * 1024;
     }
-    status.ignore(1 << 10, '\n');
+    lines.ignore(1 << 10, '\n');
   }
   return 0;
+}
+
+}  // namespace
+
+std::uint64_t StatusBytes(const std::string& field) {
+  return ProcFieldBytes("/proc/self/status", field);
+}
+
+std::uint64_t AvailableMemory() {
+  return ProcFieldBytes("/proc/meminfo", "MemAvailable");
 }
 
 bool ResetPeak() {

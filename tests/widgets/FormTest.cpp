@@ -67,6 +67,33 @@ TEST(TForm, AHandlerNameTheFormLacksIsRefused) {
   EXPECT_THROW(TTestForm("NoSuchHandler"), Exception);
 }
 
+// A description that binds OnClick to a control without that event.
+class TClickOnPanelForm : public TForm {
+ public:
+  TClickOnPanelForm() {
+    auto* panel = new QWidget(this);
+    panel->setObjectName(QStringLiteral("panel"));
+    panel->setProperty("OnClick", QStringLiteral("PanelClick"));
+    Loaded(*this, kHandlers);
+  }
+
+  void PanelClick(QObject*) {}
+
+ private:
+  static constexpr THandler<TClickOnPanelForm> kHandlers[] = {
+      {"PanelClick", &TClickOnPanelForm::PanelClick},
+  };
+};
+
+TEST(TForm, AnOnClickOnAControlWithoutOneIsRefused) {
+  try {
+    TClickOnPanelForm form;
+    ADD_FAILURE() << "the form was built";
+  } catch (const Exception& error) {
+    EXPECT_STREQ(error.what(), "panel has no OnClick event");
+  }
+}
+
 TEST(TForm, ClosingItSaysSo) {
   TTestForm form("ButtonClick");
   form.show();

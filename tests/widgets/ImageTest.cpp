@@ -25,50 +25,35 @@ QSize DeviceArea(const TMainForm& form) {
   return form.Image1->size() * form.Image1->devicePixelRatioF();
 }
 
+// Where a picture lands in device pixels of an area of size `area`: at its own size in the
+// top-left corner, at its own size in the middle, or filling the area.
+QRect AtTopLeft(QSize, QSize picture) {
+  return QRect(QPoint(0, 0), picture);
+}
+
+QRect Centred(QSize area, QSize picture) {
+  return QRect((area.width() - picture.width()) / 2, (area.height() - picture.height()) / 2,
+               picture.width(), picture.height());
+}
+
+QRect Filling(QSize area, QSize) {
+  return QRect(QPoint(0, 0), area);
+}
+
 TEST(ImagePlacement, ThePictureLandsWhereStretchAndCenterSay) {
   const struct {
     const char* name;
     bool stretch;
     bool center;
     QSize picture;
-    // In device pixels of an area of size `area`.
     QRect (*expected)(QSize area, QSize picture);
   } kCases[] = {
-      {"own size in the top-left corner",
-       false,
-       false,
-       {10, 8},
-       [](QSize, QSize p) { return QRect(QPoint(0, 0), p); }},
-      {"centred",
-       false,
-       true,
-       {10, 8},
-       [](QSize a, QSize p) {
-         return QRect((a.width() - p.width()) / 2, (a.height() - p.height()) / 2, p.width(),
-                      p.height());
-       }},
-      {"centred, odd leftovers round towards zero",
-       false,
-       true,
-       {11, 9},
-       [](QSize a, QSize p) {
-         return QRect((a.width() - p.width()) / 2, (a.height() - p.height()) / 2, p.width(),
-                      p.height());
-       }},
-      {"centred when larger than the area",
-       false,
-       true,
-       {1501, 1201},
-       [](QSize a, QSize p) {
-         return QRect((a.width() - p.width()) / 2, (a.height() - p.height()) / 2, p.width(),
-                      p.height());
-       }},
-      {"stretched", true, false, {10, 8}, [](QSize a, QSize) { return QRect(QPoint(0, 0), a); }},
-      {"stretch wins over centre",
-       true,
-       true,
-       {10, 8},
-       [](QSize a, QSize) { return QRect(QPoint(0, 0), a); }},
+      {"own size in the top-left corner", false, false, {10, 8}, AtTopLeft},
+      {"centred", false, true, {10, 8}, Centred},
+      {"centred, odd leftovers round towards zero", false, true, {11, 9}, Centred},
+      {"centred when larger than the area", false, true, {1501, 1201}, Centred},
+      {"stretched", true, false, {10, 8}, Filling},
+      {"stretch wins over centre", true, true, {10, 8}, Filling},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
