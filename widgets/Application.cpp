@@ -7,6 +7,7 @@
 
 #include "bitmap/Exceptions.h"
 #include "widgets/Form.h"
+#include "widgets/ImageAccessible.h"
 #include "widgets/MessageDialog.h"
 
 QString DefaultTitle(const QString& programPath) {
@@ -46,6 +47,7 @@ TApplication::TApplication(char* programName)
   }
   // The main form's closing ends the program, whatever other windows are open.
   setQuitOnLastWindowClosed(false);
+  QAccessible::installFactory(CreateAccessibleInterface);
 }
 
 TApplication::~TApplication() {
