@@ -3,6 +3,7 @@
 #include <QSettings>
 
 #include "widgets/Form.h"
+#include "widgets/ImageAccessible.h"
 
 TApplication::TApplication(char* programName)
     : TProgramArguments(programName), QApplication(argc, argv) {
@@ -15,6 +16,7 @@ TApplication::TApplication(char* programName)
   }
   // The main form's closing ends the program, whatever other windows are open.
   setQuitOnLastWindowClosed(false);
+  QAccessible::installFactory(CreateAccessibleInterface);
 }
 
 TApplication::~TApplication() {

@@ -5,6 +5,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include "widgets/ImageAccessible.h"
 #include "widgets/QtImage.h"
 
 TImage::TImage(QWidget* parent) : QWidget(parent) {
@@ -31,6 +32,7 @@ void TImage::PictureChanged() {
   stretchedImage_ = QImage();
   update();
   screenImage_ = ToQImage(picture_.Bitmap());
+  AnnouncePictureChange(this);
 }
 
 QSize TImage::DeviceSize() const {

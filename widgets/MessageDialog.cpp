@@ -8,8 +8,32 @@
 
 namespace {
 
-// A message box that places itself in the middle of the screen the active window is on, once
-// its size is known.
+// The window a message belongs to: the modal dialog open now, else the active window, else
+// the program's own main window. The box stays above it and goes with it; without a parent a
+// compositor may put the box behind the window it blocks.
+QWidget* MessageParent() {
+  if (QWidget* modal = QApplication::activeModalWidget()) {
+    return modal;
+  }
+  if (QWidget* active = QApplication::activeWindow()) {
+    return active;
+  }
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (window->isVisible() && window->windowType() == Qt::Window) {
+      return window;
+    }
+  }
+  return nullptr;
+}
+
+// Whether the program may place its own windows. Wayland leaves that to the compositor, which
+// centres a box on its parent.
+bool CanPlaceWindows() {
+  return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+// A message box that places itself in the middle of the screen its window is on, once its size
+// is known.
 class TCentredMessageBox : public QMessageBox {
  public:
   using QMessageBox::QMessageBox;
@@ -17,9 +41,12 @@ class TCentredMessageBox : public QMessageBox {
  protected:
   void showEvent(QShowEvent* event) override {
     QMessageBox::showEvent(event);
+    if (!CanPlaceWindows()) {
+      return;
+    }
     const QScreen* screen = QGuiApplication::primaryScreen();
-    if (const QWidget* active = QApplication::activeWindow()) {
-      screen = active->screen();
+    if (const QWidget* owner = parentWidget()) {
+      screen = owner->screen();
     }
     if (screen != nullptr) {
       QRect frame = frameGeometry();
@@ -51,7 +78,7 @@ TKind KindOf(TMsgDlgType type) {
 }  // namespace
 
 void ShowMessageBox(const QString& caption, const QString& text, QMessageBox::Icon icon) {
-  TCentredMessageBox box(icon, caption, text, QMessageBox::Ok);
+  TCentredMessageBox box(icon, caption, text, QMessageBox::Ok, MessageParent());
   box.setWindowModality(Qt::ApplicationModal);
   box.exec();
 }

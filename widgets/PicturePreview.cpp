@@ -10,6 +10,8 @@
 
 #include "bitmap/Bitmap.h"
 #include "bmp/LoadFromFile.h"
+#include "widgets/PictureDescription.h"
+#include "widgets/PreviewPicture.h"
 #include "widgets/QtImage.h"
 
 namespace {
@@ -28,7 +30,7 @@ QString SizeNote(const QImage& picture) {
 }  // namespace
 
 TPicturePreview::TPicturePreview(QWidget* parent)
-    : QWidget(parent), view_(new QLabel(this)), note_(new QLabel(this)) {
+    : QWidget(parent), view_(new TPreviewPicture(this)), note_(new QLabel(this)) {
   setObjectName(QStringLiteral("PicturePreview"));
   setAccessibleName(QStringLiteral("Preview"));
   view_->setAlignment(Qt::AlignCenter);
@@ -37,7 +39,7 @@ TPicturePreview::TPicturePreview(QWidget* parent)
   view_->setAccessibleName(QStringLiteral("Preview picture"));
   note_->setAlignment(Qt::AlignCenter);
   note_->setWordWrap(true);
-  note_->setAccessibleName(QStringLiteral("Preview note"));
+  // Unnamed, the note is read by its text, and a new text is announced.
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(view_, 1);
@@ -70,7 +72,8 @@ void TPicturePreview::ShowFileContents(const QString& path) {
       TBitmap bitmap;
       LoadFromFile(bitmap, QFile::encodeName(path).toStdString());
       const QImage picture = ToQImage(bitmap);
-      ShowPicture(picture, picture.isNull() ? QStringLiteral("Empty picture") : SizeNote(picture));
+      ShowPicture(picture, picture.isNull() ? QStringLiteral("Empty picture") : SizeNote(picture),
+                  DescribePicture(bitmap));
     } catch (const std::exception&) {
       ShowPicture({}, QStringLiteral("Not a bitmap that can be loaded"));
     }
@@ -85,9 +88,11 @@ void TPicturePreview::ShowFileContents(const QString& path) {
   }
 }
 
-void TPicturePreview::ShowPicture(const QImage& picture, const QString& note) {
+void TPicturePreview::ShowPicture(const QImage& picture, const QString& note,
+                                  const QString& description) {
   picture_ = picture;
   note_->setText(note);
+  view_->setAccessibleDescription(description.isEmpty() ? DescribePicture(picture) : description);
   Fit();
 }
 

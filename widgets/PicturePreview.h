@@ -5,6 +5,8 @@
 #include <QString>
 #include <QWidget>
 
+class TPreviewPicture;
+
 // The preview pane of the file chooser: the chosen file's picture fitted into the pane with
 // its proportions kept, and its size below. Windows bitmaps are read by the program's own
 // reader, so the pane shows what "Load" would; other types by Qt's readers where they can;
@@ -27,11 +29,12 @@ class TPicturePreview : public QWidget {
 
  private:
   void ShowFileContents(const QString& path);
-  void ShowPicture(const QImage& picture, const QString& note);
+  // `description` is what a screen reader says of the picture, by default its size.
+  void ShowPicture(const QImage& picture, const QString& note, const QString& description = {});
   void Fit();
 
   QImage picture_;
   QImage shown_;
-  QLabel* view_;
+  TPreviewPicture* view_;
   QLabel* note_;
 };

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QtGui/private/qguiapplication_p.h>
+#include <QtGui/qpa/qplatformaccessibility.h>
+#include <QtGui/qpa/qplatformintegration.h>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDataStream>
@@ -17,12 +20,35 @@
 #include <ostream>
 
 #include "bitmap/RgbaConversion.h"
+#include "support/BmpBuilder.h"
 #include "ui/main.h"
 
 namespace {
 
 constexpr int kUnansweredMs = 4000;
 constexpr int kWaitForModalMs = 5000;
+
+// Whether a window other than `box` is shown, that a message could belong to.
+bool AnotherWindowShown(const QWidget* box) {
+  for (const QWidget* window : QApplication::topLevelWidgets()) {
+    if (window != box && window->isVisible() && window->isWindow()) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The recorder that Qt's plain function handler reaches.
+TAccessibleEventRecorder* currentRecorder = nullptr;
+
+// Qt passes no event on while no assistive technology listens, and only the platform can say
+// that one does; Qt's own tests switch it the same way.
+void SetAccessibilityActive(bool active) {
+  if (QPlatformAccessibility* platform =
+          QGuiApplicationPrivate::platformIntegration()->accessibility()) {
+    platform->setActive(active);
+  }
+}
 
 void CloseModal(QWidget* modal) {
   if (auto* box = qobject_cast<QMessageBox*>(modal)) {
@@ -113,12 +139,44 @@ std::unique_ptr<TModalAction> AnswerNextMessage(std::shared_ptr<TShownMessage> s
     }
     const QPoint offset = box->frameGeometry().center() - box->screen()->geometry().center();
     shown->centredOnScreen = offset.manhattanLength() <= 2;
+    shown->parent = box->parentWidget();
+    if (AnotherWindowShown(box)) {
+      EXPECT_NE(box->parentWidget(), nullptr)
+          << "message box without a parent window: " << Describe(box).toStdString();
+    }
     if (QAbstractButton* ok = box->button(QMessageBox::Ok)) {
       ok->click();
     } else {
       CloseModal(box);
     }
   });
+}
+
+TAccessibleEventRecorder::TAccessibleEventRecorder()
+    : previous_(QAccessible::installUpdateHandler(&TAccessibleEventRecorder::Record)),
+      wasActive_(QAccessible::isActive()) {
+  currentRecorder = this;
+  SetAccessibilityActive(true);
+}
+
+TAccessibleEventRecorder::~TAccessibleEventRecorder() {
+  SetAccessibilityActive(wasActive_);
+  QAccessible::installUpdateHandler(previous_);
+  currentRecorder = nullptr;
+}
+
+void TAccessibleEventRecorder::Record(QAccessibleEvent* event) {
+  if (currentRecorder != nullptr) {
+    currentRecorder->events_.push_back({event->object(), event->type()});
+  }
+}
+
+int TAccessibleEventRecorder::Count(const QObject* object, QAccessible::Event type) const {
+  int count = 0;
+  for (const TEvent& event : events_) {
+    count += event.object == object && event.type == type ? 1 : 0;
+  }
+  return count;
 }
 
 void TypeFileName(QFileDialog& dialog, const QString& text) {
@@ -274,6 +332,21 @@ class TLittleEndianWriter {
 };
 
 }  // namespace
+
+QByteArray Paletted8BitFileBytes(std::int32_t width, std::int32_t height) {
+  TBmpBuilder builder;
+  builder.width = width;
+  builder.height = height;
+  builder.bitCount = 8;
+  for (int i = 0; i < 256; ++i) {
+    const auto level = static_cast<std::uint8_t>(i);
+    builder.palette.push_back({level, level, level});
+  }
+  builder.pixels.assign(static_cast<std::size_t>((width + 3) / 4 * 4) * height, 0);
+  const std::vector<std::uint8_t> file = builder.Build();
+  return QByteArray(reinterpret_cast<const char*>(file.data()),
+                    static_cast<qsizetype>(file.size()));
+}
 
 QByteArray IconFileBytes() {
   TLittleEndianWriter w;

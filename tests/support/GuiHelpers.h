@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAccessible>
 #include <QByteArray>
 #include <QDir>
 #include <QElapsedTimer>
@@ -14,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bitmap/Bitmap.h"
 
@@ -60,10 +62,38 @@ struct TShownMessage {
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   QStringList buttons;
   bool centredOnScreen = false;
+  QPointer<QWidget> parent;
 };
 
 // Answers the next message box with its OK button and records what it showed into `shown`.
+// A box shown while the program has a window open must belong to a window; one without a
+// parent fails the test.
 std::unique_ptr<TModalAction> AnswerNextMessage(std::shared_ptr<TShownMessage> shown);
+
+// Records the events the accessibility layer is told of while it lives, as if assistive
+// technology listened (Qt keeps one handler; the one before is put back at the end).
+class TAccessibleEventRecorder {
+ public:
+  TAccessibleEventRecorder();
+  ~TAccessibleEventRecorder();
+  TAccessibleEventRecorder(const TAccessibleEventRecorder&) = delete;
+  TAccessibleEventRecorder& operator=(const TAccessibleEventRecorder&) = delete;
+
+  // How many events of `type` were told of `object`.
+  int Count(const QObject* object, QAccessible::Event type) const;
+
+ private:
+  struct TEvent {
+    const QObject* object;
+    QAccessible::Event type;
+  };
+
+  static void Record(QAccessibleEvent* event);
+
+  QAccessible::UpdateHandler previous_;
+  bool wasActive_;
+  std::vector<TEvent> events_;
+};
 
 // In a file dialog: types `text` into the file name field the way a user does, with the field
 // focused (Qt's dialog treats typing differently otherwise).
@@ -100,6 +130,8 @@ inline constexpr const char* kNoSuite =
 
 // Writes bytes to a file in `dir` and returns its path.
 QString WriteFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes);
+// A Windows bitmap file of 8-bit pixels with a grey palette.
+QByteArray Paletted8BitFileBytes(std::int32_t width, std::int32_t height);
 // A small but well-formed icon, enhanced metafile and Windows metafile.
 QByteArray IconFileBytes();
 QByteArray EnhancedMetafileBytes();

@@ -128,6 +128,7 @@ TEST(MainFormCommands, AnErrorInACommandIsShownAndLeavesTheWindowWorking) {
     EXPECT_EQ(shown->caption, TApplication::Title());
     EXPECT_EQ(shown->icon, QMessageBox::Critical);
     EXPECT_EQ(shown->buttons, QStringList{QStringLiteral("OK")});
+    EXPECT_EQ(shown->parent, form.get());
 
     EXPECT_TRUE(form->Image1->Picture().Bitmap().SharesImageWith(custom));
     EXPECT_EQ(ShownColours(*form), shownBefore);

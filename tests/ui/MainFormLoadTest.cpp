@@ -57,8 +57,9 @@ std::shared_ptr<TShownMessage> LoadByDrop(TMainForm& form, const QString& path) 
   return answered->Ran() ? shown : nullptr;
 }
 
-void ExpectLoadRefusedMessage(const std::shared_ptr<TShownMessage>& shown) {
+void ExpectLoadRefusedMessage(const TMainForm& form, const std::shared_ptr<TShownMessage>& shown) {
   ASSERT_NE(shown, nullptr) << "no message was shown";
+  EXPECT_EQ(shown->parent, &form);
   EXPECT_EQ(shown->text, kLoadMessage);
   EXPECT_EQ(shown->caption, QStringLiteral("Error"));
   EXPECT_EQ(shown->icon, QMessageBox::Critical);
@@ -99,7 +100,7 @@ TEST(MainFormLoad, OtherPictureTypesAreRefusedAndThePreviousPictureStays) {
       SCOPED_TRACE(std::string(file.name) + (hadPicture ? " over a picture" : " over nothing"));
       const auto form = ShowMainForm();
       const TBitmap before = hadPicture ? ShowPictureThroughACommand(*form) : TBitmap();
-      ExpectLoadRefusedMessage(LoadThroughDialog(*form, file.path));
+      ExpectLoadRefusedMessage(*form, LoadThroughDialog(*form, file.path));
       const TBitmap& after = form->Image1->Picture().Bitmap();
       if (hadPicture) {
         EXPECT_TRUE(after.SharesImageWith(before));
@@ -134,7 +135,7 @@ TEST(MainFormLoad, ASuiteBitmapLoadsAndShows) {
     // A refused file afterwards keeps this picture.
     QTemporaryDir dir;
     ExpectLoadRefusedMessage(
-        LoadThroughDialog(*form, WriteFile(dir, QStringLiteral("a.ico"), IconFileBytes())));
+        *form, LoadThroughDialog(*form, WriteFile(dir, QStringLiteral("a.ico"), IconFileBytes())));
     EXPECT_EQ(Colours(form->Image1->Picture().Bitmap()), Colours(expected));
   }
 }
@@ -156,9 +157,9 @@ TEST(MainFormLoad, ADroppedFileLoadsLikeAPickedOne) {
   const auto form = ShowMainForm();
   const TBitmap before = ShowPictureThroughACommand(*form);
   ExpectLoadRefusedMessage(
-      LoadByDrop(*form, WriteFile(dir, QStringLiteral("face.ico"), IconFileBytes())));
+      *form, LoadByDrop(*form, WriteFile(dir, QStringLiteral("face.ico"), IconFileBytes())));
   EXPECT_TRUE(form->Image1->Picture().Bitmap().SharesImageWith(before));
-  ExpectLoadRefusedMessage(LoadByDrop(*form, dir.filePath(QStringLiteral("missing.bmp"))));
+  ExpectLoadRefusedMessage(*form, LoadByDrop(*form, dir.filePath(QStringLiteral("missing.bmp"))));
   EXPECT_TRUE(form->Image1->Picture().Bitmap().SharesImageWith(before));
 
   if (SuiteDir().isEmpty()) {
