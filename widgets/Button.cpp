@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include <QKeyEvent>
+
 #include "widgets/Application.h"
 
 TButton::TButton(QWidget* parent) : QPushButton(parent) {
@@ -14,4 +16,18 @@ TButton::TButton(QWidget* parent) : QPushButton(parent) {
 
 void TButton::SetOnClick(TNotifyEvent handler) {
   onClick_ = std::move(handler);
+}
+
+void TButton::keyPressEvent(QKeyEvent* event) {
+  // Qt's push button takes Enter only as a dialog's default button. A key held down presses
+  // once: a repeated command would run on before the user sees the first one's result.
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+    if (!event->isAutoRepeat()) {
+      click();
+    }
+    event->accept();
+    return;
+  }
+  QPushButton::keyPressEvent(event);
 }

@@ -4,7 +4,10 @@
 
 #include "widgets/NotifyEvent.h"
 
-// A push button whose OnClick handler runs each time it is clicked, by mouse or keyboard.
+class QKeyEvent;
+
+// A push button whose OnClick handler runs each time it is clicked, by mouse or keyboard:
+// Space, as Qt's buttons take it, and Enter, as desktop buttons outside dialogs take it too.
 class TButton : public QPushButton {
   Q_OBJECT
 
@@ -12,6 +15,9 @@ class TButton : public QPushButton {
   explicit TButton(QWidget* parent = nullptr);
 
   void SetOnClick(TNotifyEvent handler);
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   TNotifyEvent onClick_;
