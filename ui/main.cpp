@@ -56,6 +56,10 @@ TMainForm::TMainForm(QWidget* parent) : TForm(parent), form_(std::make_unique<Ui
   chbStretch = form_->chbStretch;
   chbCenter = form_->chbCenter;
   OpenPictureDialog1 = form_->OpenPictureDialog1;
+  // The strip's controls keep their designed places, so the window gets no shorter than the
+  // lowest of them inside the strip's bevel, and no narrower than the strip beside a picture
+  // area as wide again.
+  setMinimumSize(2 * Panel1->width(), Panel1->childrenRect().bottom() + 1 + TPanel::kBevelWidth);
   Loaded(*this, kHandlers);
 }
 

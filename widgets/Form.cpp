@@ -1,13 +1,17 @@
 #include "widgets/Form.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QPoint>
+#include <QScreen>
+#include <QShowEvent>
 #include <QVariant>
 
 #include "bitmap/Exceptions.h"
 #include "widgets/Application.h"
 #include "widgets/Button.h"
 #include "widgets/CheckBox.h"
+#include "widgets/WindowPlacement.h"
 
 namespace {
 
@@ -72,5 +76,39 @@ void TForm::closeEvent(QCloseEvent* event) {
   QWidget::closeEvent(event);
   if (event->isAccepted()) {
     emit Closed();
+  }
+}
+
+void TForm::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // Once only, before the window reaches the screen; later the user places it. A maximised or
+  // minimised start leaves the placing to the window system.
+  if (!shown_ && !event->spontaneous()) {
+    shown_ = true;
+    FitIntoScreen();
+  }
+}
+
+void TForm::FitIntoScreen() {
+  if ((windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)) != 0) {
+    return;
+  }
+  // Until the window is on the screen, its frame is to go where move() put the window's
+  // top-left corner; the frame's thickness is known by now where the window system draws one.
+  const QSize border = frameGeometry().size() - size();
+  const QRect frame(geometry().topLeft(), size() + border);
+  const QScreen* screen = QGuiApplication::screenAt(frame.center());
+  if (screen == nullptr) {
+    screen = this->screen();
+  }
+  if (screen == nullptr) {
+    return;
+  }
+  const QRect fitted = FitFrame(frame, minimumSize() + border, screen->availableGeometry());
+  if (fitted.size() != frame.size()) {
+    resize(fitted.size() - border);
+  }
+  if (fitted.topLeft() != frame.topLeft()) {
+    move(fitted.topLeft());
   }
 }

@@ -9,6 +9,7 @@
 #include "widgets/NotifyEvent.h"
 
 class QCloseEvent;
+class QShowEvent;
 
 // A form's handler by the name its description gives it.
 template <class TDerivedForm>
@@ -19,7 +20,9 @@ struct THandler {
 
 // A window built from a form description. The description binds events to handlers by name,
 // as dynamic properties: "OnCreate" and "OnDestroy" on the form, "OnClick" on buttons and
-// check boxes; "Position" places the window. Handlers run through DispatchEvent.
+// check boxes; "Position" places the window, which on its first showing is moved (and only then
+// shrunk) into its screen's available area where it does not fit there. Handlers run through
+// DispatchEvent.
 class TForm : public QWidget {
   Q_OBJECT
 
@@ -49,10 +52,13 @@ class TForm : public QWidget {
   }
 
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void Loaded(const std::function<TNotifyEvent(std::string_view)>& findHandler);
+  void FitIntoScreen();
 
   TNotifyEvent onDestroy_;
   bool destroyed_ = false;
+  bool shown_ = false;
 };
