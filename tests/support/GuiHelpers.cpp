@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCursor>
 #include <QDataStream>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -18,6 +19,7 @@
 
 #include "bitmap/RgbaConversion.h"
 #include "ui/main.h"
+#include "widgets/Image.h"
 
 namespace {
 
@@ -113,6 +115,7 @@ std::unique_ptr<TModalAction> AnswerNextMessage(std::shared_ptr<TShownMessage> s
     }
     const QPoint offset = box->frameGeometry().center() - box->screen()->geometry().center();
     shown->centredOnScreen = offset.manhattanLength() <= 2;
+    shown->overrideCursor = QGuiApplication::overrideCursor() != nullptr;
     if (QAbstractButton* ok = box->button(QMessageBox::Ok)) {
       ok->click();
     } else {
@@ -148,6 +151,15 @@ void CancelFileDialog(QWidget* modal) {
   auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
   ASSERT_NE(buttons, nullptr);
   buttons->button(QDialogButtonBox::Cancel)->click();
+}
+
+std::shared_ptr<std::vector<Qt::CursorShape>> RecordCursorOnPictureChange(TMainForm& form) {
+  auto shapes = std::make_shared<std::vector<Qt::CursorShape>>();
+  form.Image1->Picture().SetOnChange([shapes] {
+    const QCursor* cursor = QGuiApplication::overrideCursor();
+    shapes->push_back(cursor != nullptr ? cursor->shape() : Qt::ArrowCursor);
+  });
+  return shapes;
 }
 
 std::unique_ptr<TMainForm> ShowMainForm() {
