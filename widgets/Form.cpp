@@ -4,8 +4,8 @@
 #include <QGuiApplication>
 #include <QPoint>
 #include <QScreen>
-#include <QShowEvent>
 #include <QVariant>
+#include <QWindow>
 
 #include "bitmap/Exceptions.h"
 #include "widgets/Application.h"
@@ -79,24 +79,33 @@ void TForm::closeEvent(QCloseEvent* event) {
   }
 }
 
-void TForm::showEvent(QShowEvent* event) {
-  QWidget::showEvent(event);
-  // Once only, before the window reaches the screen; later the user places it. A maximised or
-  // minimised start leaves the placing to the window system.
-  if (!shown_ && !event->spontaneous()) {
+void TForm::setVisible(bool visible) {
+  // Once only, as the window first reaches the screen; later the user places it.
+  if (visible && !shown_) {
     shown_ = true;
-    FitIntoScreen();
+    // Until the window exists, move() places its frame, whose size is not known yet.
+    FitIntoScreen(QRect(pos(), size()));
+    create();
+    // Once the window is shown its frame is known, a window manager's too: fit again then.
+    windowHandle()->installEventFilter(this);
   }
+  QWidget::setVisible(visible);
 }
 
-void TForm::FitIntoScreen() {
+bool TForm::eventFilter(QObject* watched, QEvent* event) {
+  QWindow* window = windowHandle();
+  if (watched == window && event->type() == QEvent::Expose && window->isExposed()) {
+    window->removeEventFilter(this);
+    FitIntoScreen(frameGeometry());
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void TForm::FitIntoScreen(const QRect& frame) {
+  // A maximised or minimised start leaves the placing to the window system.
   if ((windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)) != 0) {
     return;
   }
-  // Until the window is on the screen, its frame is to go where move() put the window's
-  // top-left corner; the frame's thickness is known by now where the window system draws one.
-  const QSize border = frameGeometry().size() - size();
-  const QRect frame(geometry().topLeft(), size() + border);
   const QScreen* screen = QGuiApplication::screenAt(frame.center());
   if (screen == nullptr) {
     screen = this->screen();
@@ -104,6 +113,7 @@ void TForm::FitIntoScreen() {
   if (screen == nullptr) {
     return;
   }
+  const QSize border = frame.size() - size();
   const QRect fitted = FitFrame(frame, minimumSize() + border, screen->availableGeometry());
   if (fitted.size() != frame.size()) {
     resize(fitted.size() - border);

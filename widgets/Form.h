@@ -9,7 +9,6 @@
 #include "widgets/NotifyEvent.h"
 
 class QCloseEvent;
-class QShowEvent;
 
 // A form's handler by the name its description gives it.
 template <class TDerivedForm>
@@ -28,6 +27,8 @@ class TForm : public QWidget {
 
  public:
   explicit TForm(QWidget* parent = nullptr);
+
+  void setVisible(bool visible) override;
 
   // Runs the OnDestroy handler, once; the owner calls it before it frees the form.
   void DoDestroy();
@@ -52,11 +53,11 @@ class TForm : public QWidget {
   }
 
   void closeEvent(QCloseEvent* event) override;
-  void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void Loaded(const std::function<TNotifyEvent(std::string_view)>& findHandler);
-  void FitIntoScreen();
+  void FitIntoScreen(const QRect& frame);
 
   TNotifyEvent onDestroy_;
   bool destroyed_ = false;
