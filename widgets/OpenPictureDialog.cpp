@@ -220,7 +220,9 @@ class TPictureFileDialog : public QFileDialog {
     }
     // Grown about its middle, and kept on the screen.
     const QRect frame(place - QPoint((width() - before) / 2, 0), size() + border);
-    move(FitFrame(frame, minimumSize() + border, area).topLeft());
+    const QRect fitted = FitFrame(frame, minimumSize() + border, area);
+    resize(fitted.size() - border);
+    move(fitted.topLeft());
   }
 
   void AddPreview() {
