@@ -81,7 +81,7 @@ void TForm::closeEvent(QCloseEvent* event) {
 
 void TForm::setVisible(bool visible) {
   // Once only, as the window first reaches the screen; later the user places it.
-  if (visible && !shown_) {
+  if (visible && !shown_ && isWindow()) {
     shown_ = true;
     // Until the window exists, move() places its frame, whose size is not known yet.
     FitIntoScreen(QRect(pos(), size()));

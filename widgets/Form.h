@@ -19,9 +19,9 @@ struct THandler {
 
 // A window built from a form description. The description binds events to handlers by name,
 // as dynamic properties: "OnCreate" and "OnDestroy" on the form, "OnClick" on buttons and
-// check boxes; "Position" places the window, which on its first showing is moved (and only then
-// shrunk) into its screen's available area where it does not fit there. Handlers run through
-// DispatchEvent.
+// check boxes; "Position" places the window. Where the window does not fit its screen's
+// available area there, its first showing moves it (and only then shrinks it) into that area.
+// Handlers run through DispatchEvent.
 class TForm : public QWidget {
   Q_OBJECT
 
