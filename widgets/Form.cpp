@@ -1,11 +1,8 @@
 #include "widgets/Form.h"
 
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QPoint>
-#include <QScreen>
 #include <QVariant>
-#include <QWindow>
 
 #include "bitmap/Exceptions.h"
 #include "widgets/Application.h"
@@ -84,41 +81,9 @@ void TForm::setVisible(bool visible) {
   if (visible && !shown_ && isWindow()) {
     shown_ = true;
     // Until the window exists, move() places its frame, whose size is not known yet.
-    FitIntoScreen(QRect(pos(), size()));
+    FitIntoScreen(*this, QRect(pos(), size()));
     create();
-    // Once the window is shown its frame is known, a window manager's too: fit again then.
-    windowHandle()->installEventFilter(this);
+    FitIntoScreenWhenExposed(*this);
   }
   QWidget::setVisible(visible);
-}
-
-bool TForm::eventFilter(QObject* watched, QEvent* event) {
-  QWindow* window = windowHandle();
-  if (watched == window && event->type() == QEvent::Expose && window->isExposed()) {
-    window->removeEventFilter(this);
-    FitIntoScreen(frameGeometry());
-  }
-  return QWidget::eventFilter(watched, event);
-}
-
-void TForm::FitIntoScreen(const QRect& frame) {
-  // A maximised or minimised start leaves the placing to the window system.
-  if ((windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)) != 0) {
-    return;
-  }
-  const QScreen* screen = QGuiApplication::screenAt(frame.center());
-  if (screen == nullptr) {
-    screen = this->screen();
-  }
-  if (screen == nullptr) {
-    return;
-  }
-  const QSize border = frame.size() - size();
-  const QRect fitted = FitFrame(frame, minimumSize() + border, screen->availableGeometry());
-  if (fitted.size() != frame.size()) {
-    resize(fitted.size() - border);
-  }
-  if (fitted.topLeft() != frame.topLeft()) {
-    move(fitted.topLeft());
-  }
 }

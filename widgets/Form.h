@@ -53,11 +53,9 @@ class TForm : public QWidget {
   }
 
   void closeEvent(QCloseEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void Loaded(const std::function<TNotifyEvent(std::string_view)>& findHandler);
-  void FitIntoScreen(const QRect& frame);
 
   TNotifyEvent onDestroy_;
   bool destroyed_ = false;

@@ -219,10 +219,8 @@ class TPictureFileDialog : public QFileDialog {
       resize(width() + std::min(missing, room), height());
     }
     // Grown about its middle, and kept on the screen.
-    const QRect frame(place - QPoint((width() - before) / 2, 0), size() + border);
-    const QRect fitted = FitFrame(frame, minimumSize() + border, area);
-    resize(fitted.size() - border);
-    move(fitted.topLeft());
+    FitIntoScreen(*this, QRect(place - QPoint((width() - before) / 2, 0), size() + border));
+    FitIntoScreenWhenExposed(*this);
   }
 
   void AddPreview() {
