@@ -16,6 +16,7 @@
 #include "widgets/MessageDialog.h"
 #include "widgets/OpenPictureDialog.h"
 #include "widgets/Panel.h"
+#include "widgets/WaitCursor.h"
 
 TMainForm* MainForm = nullptr;
 
@@ -56,6 +57,10 @@ TMainForm::TMainForm(QWidget* parent) : TForm(parent), form_(std::make_unique<Ui
   chbStretch = form_->chbStretch;
   chbCenter = form_->chbCenter;
   OpenPictureDialog1 = form_->OpenPictureDialog1;
+  // The strip's controls keep their designed places, so the window gets no shorter than the
+  // lowest of them inside the strip's bevel, and no narrower than the strip beside a picture
+  // area as wide again.
+  setMinimumSize(2 * Panel1->width(), Panel1->childrenRect().bottom() + 1 + TPanel::kBevelWidth);
   Loaded(*this, kHandlers);
 }
 
@@ -98,12 +103,14 @@ void TMainForm::chbCenterClick(QObject*) {
 
 void TMainForm::LoadPicture(const QString& path) {
   try {
+    const TWaitCursor waiting;
     LoadFromFile(*WorkBitmap, QFile::encodeName(path).toStdString());
   } catch (...) {
     // Whatever went wrong, the user hears the one thing they can act on; the reader has left
-    // WorkBitmap as it was.
+    // WorkBitmap as it was. The wait cursor went with the try block.
     MessageDlg(QStringLiteral("You can only load Bitmaps (*.BMP) files"), TMsgDlgType::mtError);
   }
+  const TWaitCursor waiting;
   Image1->Picture().AssignBitmap(*WorkBitmap);
 }
 
@@ -111,6 +118,7 @@ void TMainForm::LoadPicture(const QString& path) {
 // picture is untouched, WorkBitmap still equals it, and the error display shows the message.
 template <class TTransform>
 void TMainForm::TransformPicture(TTransform transform) {
+  const TWaitCursor waiting;
   WorkBitmap->Assign(Image1->Picture().Bitmap());
   transform(*WorkBitmap);
   Image1->Picture().AssignBitmap(*WorkBitmap);

@@ -7,6 +7,7 @@
 #include "bitmap/Exceptions.h"
 #include "widgets/Clickable.h"
 #include "widgets/EventDispatch.h"
+#include "widgets/WindowPlacement.h"
 
 namespace {
 
@@ -70,4 +71,16 @@ void TForm::closeEvent(QCloseEvent* event) {
   if (event->isAccepted()) {
     emit Closed();
   }
+}
+
+void TForm::setVisible(bool visible) {
+  // Once only, as the window first reaches the screen; later the user places it.
+  if (visible && !shown_ && isWindow()) {
+    shown_ = true;
+    // Until the window exists, move() places its frame, whose size is not known yet.
+    FitIntoScreen(*this, QRect(pos(), size()));
+    create();
+    FitIntoScreenWhenExposed(*this);
+  }
+  QWidget::setVisible(visible);
 }

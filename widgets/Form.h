@@ -19,12 +19,16 @@ struct THandler {
 
 // A window built from a form description. The description binds events to handlers by name,
 // as dynamic properties: "OnCreate" and "OnDestroy" on the form, "OnClick" on buttons and
-// check boxes; "Position" places the window. Handlers run through DispatchEvent.
+// check boxes; "Position" places the window. Where the window does not fit its screen's
+// available area there, its first showing moves it (and only then shrinks it) into that area.
+// Handlers run through DispatchEvent.
 class TForm : public QWidget {
   Q_OBJECT
 
  public:
   explicit TForm(QWidget* parent = nullptr);
+
+  void setVisible(bool visible) override;
 
   // Runs the OnDestroy handler, once; the owner calls it before it frees the form.
   void DoDestroy();
@@ -55,4 +59,5 @@ class TForm : public QWidget {
 
   TNotifyEvent onDestroy_;
   bool destroyed_ = false;
+  bool shown_ = false;
 };

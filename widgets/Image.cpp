@@ -1,12 +1,27 @@
 #include "widgets/Image.h"
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include <QPaintEvent>
 #include <QPainter>
 
 #include "widgets/ImageAccessible.h"
 #include "widgets/QtImage.h"
+#include "widgets/WaitCursor.h"
+
+namespace {
+
+// From this many pixels in the picture or in the view, smooth scaling takes long enough to be
+// seen.
+constexpr qint64 kLongScalePixels = qint64{1} << 22;
+
+qint64 Pixels(const QSize& size) {
+  return qint64{size.width()} * size.height();
+}
+
+}  // namespace
 
 TImage::TImage(QWidget* parent) : QWidget(parent) {
   picture_.SetOnChange([this] { PictureChanged(); });
@@ -56,6 +71,10 @@ QRect TImage::PictureRect() const {
 
 const QImage& TImage::StretchedImage(const QSize& size) {
   if (stretchedImage_.size() != size) {
+    std::optional<TWaitCursor> waiting;
+    if (std::max(Pixels(screenImage_.size()), Pixels(size)) >= kLongScalePixels) {
+      waiting.emplace();
+    }
     stretchedImage_ = QImage();
     stretchedImage_ = screenImage_.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   }

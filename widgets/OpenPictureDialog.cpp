@@ -1,16 +1,29 @@
 #include "widgets/OpenPictureDialog.h"
 
+#include <algorithm>
 #include <utility>
 
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
+#include <QMimeDatabase>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QShowEvent>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QTreeView>
 #include <QWidget>
 
 #include "widgets/PicturePreview.h"
+#include "widgets/WindowPlacement.h"
 
 namespace {
 
@@ -55,6 +68,59 @@ QString ResolveTypedPath(const QString& path, const QString& defaultExt) {
   return path;
 }
 
+// The widest of the texts, as a cell of the view shows them whole.
+int CellWidth(const QTreeView& view, const QStringList& texts) {
+  QStyleOptionViewItem option;
+  option.initFrom(&view);
+  option.font = view.font();
+  option.fontMetrics = view.fontMetrics();
+  option.features = QStyleOptionViewItem::HasDisplay;
+  int width = 0;
+  for (const QString& text : texts) {
+    option.text = text;
+    width = std::max(
+        width,
+        view.style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), &view).width());
+  }
+  return width;
+}
+
+// What the detail view's size, type and date columns can hold, in the forms Qt's file model
+// writes them: the system locale's data sizes and short dates, the picture types' names.
+QStringList SizeSamples() {
+  QStringList samples;
+  const QLocale locale = QLocale::system();
+  for (qint64 unit = 1; unit <= (qint64{1} << 40); unit <<= 10) {
+    samples << locale.formattedDataSize(unit * 1023 + unit / 1024 * 1000);
+  }
+  return samples;
+}
+
+QStringList TypeSamples(const QStringList& filter) {
+  QStringList samples{QCoreApplication::translate("QAbstractFileIconProvider", "Folder")};
+  const QMimeDatabase types;
+  const QRegularExpression extension(QStringLiteral("\\*\\.(\\w+)"));
+  for (const QString& entry : filter) {
+    for (const QRegularExpressionMatch& match : extension.globalMatch(entry)) {
+      samples << types
+                     .mimeTypeForFile(QStringLiteral("a.") + match.captured(1),
+                                      QMimeDatabase::MatchExtension)
+                     .comment();
+    }
+  }
+  return samples;
+}
+
+QStringList DateSamples() {
+  QStringList samples;
+  const QLocale locale = QLocale::system();
+  for (int month = 1; month <= 12; ++month) {
+    samples << locale.toString(QDateTime(QDate(2028, month, 28), QTime(23, 58, 58)),
+                               QLocale::ShortFormat);
+  }
+  return samples;
+}
+
 // Qt's dialog in its "existing file" mode refuses a typed name until it names an existing file
 // exactly, so it runs in its "any file" mode and checks the name itself once it is resolved.
 class TPictureFileDialog : public QFileDialog {
@@ -71,10 +137,23 @@ class TPictureFileDialog : public QFileDialog {
   QString ChosenFile() const { return chosen_; }
 
  protected:
+  void showEvent(QShowEvent* event) override {
+    QFileDialog::showEvent(event);
+    if (!event->spontaneous()) {
+      FitDetailView();
+    }
+  }
+
   void accept() override {
     const QString typed = TypedPath();
-    if (typed.isEmpty() || QFileInfo(typed).isDir()) {
-      QFileDialog::accept();  // a folder opens
+    if (typed.isEmpty()) {
+      QFileDialog::accept();
+      return;
+    }
+    if (QFileInfo(typed).isDir()) {
+      // The folder opens, and the field is free for the next name.
+      setDirectory(QFileInfo(typed).absoluteFilePath());
+      nameField_->clear();
       return;
     }
     const QString resolved = ResolveTypedPath(typed, defaultExt_);
@@ -106,6 +185,42 @@ class TPictureFileDialog : public QFileDialog {
       return QDir::home().filePath(text.mid(2));
     }
     return directory().filePath(text);
+  }
+
+  // Gives the detail view's size, type and date columns room for what they show, and the
+  // dialog the width to show every column whole beside the preview pane, as far as the screen
+  // allows. Runs once the dialog is laid out, before it reaches the screen.
+  void FitDetailView() {
+    auto* view = findChild<QTreeView*>(QStringLiteral("treeView"));
+    const QScreen* screen = this->screen();
+    if (view == nullptr || screen == nullptr) {
+      return;
+    }
+    QHeaderView* header = view->header();
+    const QStringList samples[] = {SizeSamples(), TypeSamples(nameFilters()), DateSamples()};
+    int needed = header->sectionSize(0);
+    for (int column = 1; column <= 3 && column < header->count(); ++column) {
+      const int width =
+          std::max(header->sectionSizeHint(column), CellWidth(*view, samples[column - 1]));
+      header->resizeSection(column, width);
+      needed += width;
+    }
+    const QRect area = screen->availableGeometry();
+    const QSize border = frameGeometry().size() - size();
+    const QPoint place = geometry().topLeft();  // where the frame is to go, as for a form
+    const int before = width();
+    // The view's share of each step depends on the splitter and the grid around it.
+    for (int step = 0; step < 3; ++step) {
+      const int missing = needed - view->viewport()->width();
+      const int room = area.width() - border.width() - width();
+      if (missing <= 0 || room <= 0) {
+        break;
+      }
+      resize(width() + std::min(missing, room), height());
+    }
+    // Grown about its middle, and kept on the screen.
+    FitIntoScreen(*this, QRect(place - QPoint((width() - before) / 2, 0), size() + border));
+    FitIntoScreenWhenExposed(*this);
   }
 
   void AddPreview() {

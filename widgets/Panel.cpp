@@ -16,9 +16,10 @@ void TPanel::SetCaption(const QString& caption) {
 void TPanel::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   const QBrush face = palette().brush(QPalette::Window);
-  qDrawShadePanel(&painter, rect(), palette(), false, 1, &face);
+  qDrawShadePanel(&painter, rect(), palette(), false, kBevelWidth, &face);
   if (!caption_.isEmpty()) {
     painter.setPen(palette().color(QPalette::WindowText));
-    painter.drawText(rect().adjusted(1, 1, -1, -1), Qt::AlignCenter | Qt::TextSingleLine, caption_);
+    painter.drawText(rect().adjusted(kBevelWidth, kBevelWidth, -kBevelWidth, -kBevelWidth),
+                     Qt::AlignCenter | Qt::TextSingleLine, caption_);
   }
 }

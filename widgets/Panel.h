@@ -10,6 +10,8 @@ class TPanel : public QWidget {
   Q_PROPERTY(QString Caption READ Caption WRITE SetCaption)
 
  public:
+  static constexpr int kBevelWidth = 1;
+
   explicit TPanel(QWidget* parent = nullptr);
 
   QString Caption() const { return caption_; }

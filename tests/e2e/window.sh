@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The real program on a virtual X display without a window manager: its window is found by
 # caption, its icon and its place and size are checked, screenshots show the command strip at
-# the right edge (also after a resize), and closing the window ends the program with status 0.
+# the right edge (also after a resize), the keyboard alone loads a picture and flips it (Enter
+# on the focused "Load", a path typed into the chooser, Tab to "Horz. Flip", Enter), and
+# closing the window ends the program with status 0.
 # Usage: window.sh PROGRAM CLOSE_WINDOW_TOOL
 set -euo pipefail
 
@@ -94,6 +96,44 @@ read -r x y w h <<<"$(geometry)"
 [ "$x $y $w $h" = "192 107 688 453" ] || fail "window at $x,$y size ${w}x$h, not 192,107 688x453"
 wait_for_strip "$x" "$y" "$w" "$h"
 
+# The colour of one pixel of the last screenshot, as ImageMagick names it.
+pixel() {
+  convert "$work/screen.png" -format "%[pixel:p{$1,$2}]" info:
+}
+
+# Waits until the picture's top-left and bottom-left corners (inside Image1, one pixel into
+# Panel2) show the colours given.
+wait_for_picture() {
+  local top=$1 bottom=$2 got=
+  for _ in $(seq 100); do
+    import -window root "$work/screen.png"
+    got="$(pixel $((x + 3)) $((y + 3))) $(pixel $((x + 3)) $((y + 58)))"
+    [ "$got" = "$top $bottom" ] && return 0
+    sleep 0.05
+  done
+  cp "$work/screen.png" "${TMPDIR:-/tmp}/flipside-e2e-failed.png"
+  fail "the picture's corners show $got, not $top $bottom"
+}
+
+# A picture whose top half is red and bottom half blue.
+convert -size 40x30 xc:red xc:blue -append "BMP3:$work/halves.bmp"
+xdotool windowfocus --sync "$window"
+xdotool key --clearmodifiers Return # "Load" has the focus when the window opens
+chooser=
+for _ in $(seq 100); do
+  chooser=$(xdotool search --onlyvisible --name '^Open$' 2>/dev/null | head -n 1 || true)
+  [ -n "$chooser" ] && break
+  sleep 0.05
+done
+[ -n "$chooser" ] || fail "Enter on the focused Load button opened no chooser"
+xdotool windowfocus --sync "$chooser"
+xdotool type --delay 20 "$work/halves.bmp"
+xdotool key --clearmodifiers Return # Open, also while the completion list shows
+wait_for_picture srgb\(255,0,0\) srgb\(0,0,255\)
+xdotool windowfocus --sync "$window"
+xdotool key --clearmodifiers Tab Tab Return
+wait_for_picture srgb\(0,0,255\) srgb\(255,0,0\)
+
 xdotool windowsize "$window" 900 600
 for _ in $(seq 100); do
   read -r x y w h <<<"$(geometry)"
@@ -113,4 +153,4 @@ kill -0 "$pid" 2>/dev/null && fail "the program still runs after its window was 
 wait "$pid" || status=$?
 pid=
 [ "$status" = 0 ] || fail "the program ended with status $status"
-echo "window.sh: window found, placed, drawn and closed; exit status 0"
+echo "window.sh: window found, placed, drawn, driven by the keyboard and closed; exit status 0"

@@ -7,6 +7,7 @@
 #include <QtGui/qpa/qplatformintegration.h>
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCursor>
 #include <QDataStream>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -22,6 +23,7 @@
 #include "bitmap/RgbaConversion.h"
 #include "support/BmpBuilder.h"
 #include "ui/main.h"
+#include "widgets/Image.h"
 
 namespace {
 
@@ -144,6 +146,7 @@ std::unique_ptr<TModalAction> AnswerNextMessage(std::shared_ptr<TShownMessage> s
       EXPECT_NE(box->parentWidget(), nullptr)
           << "message box without a parent window: " << Describe(box).toStdString();
     }
+    shown->overrideCursor = QGuiApplication::overrideCursor() != nullptr;
     if (QAbstractButton* ok = box->button(QMessageBox::Ok)) {
       ok->click();
     } else {
@@ -206,6 +209,15 @@ void CancelFileDialog(QWidget* modal) {
   auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
   ASSERT_NE(buttons, nullptr);
   buttons->button(QDialogButtonBox::Cancel)->click();
+}
+
+std::shared_ptr<std::vector<Qt::CursorShape>> RecordCursorOnPictureChange(TMainForm& form) {
+  auto shapes = std::make_shared<std::vector<Qt::CursorShape>>();
+  form.Image1->Picture().SetOnChange([shapes] {
+    const QCursor* cursor = QGuiApplication::overrideCursor();
+    shapes->push_back(cursor != nullptr ? cursor->shape() : Qt::ArrowCursor);
+  });
+  return shapes;
 }
 
 std::unique_ptr<TMainForm> ShowMainForm() {

@@ -63,6 +63,8 @@ struct TShownMessage {
   QStringList buttons;
   bool centredOnScreen = false;
   QPointer<QWidget> parent;
+  // Whether an override cursor (the wait cursor) was up while the box showed.
+  bool overrideCursor = false;
 };
 
 // Answers the next message box with its OK button and records what it showed into `shown`.
@@ -101,6 +103,10 @@ void TypeFileName(QFileDialog& dialog, const QString& text);
 // Types `path` as the file name and presses "Open".
 void OpenInFileDialog(QWidget* modal, const QString& path);
 void CancelFileDialog(QWidget* modal);
+
+// The override cursor's shape each time the form's picture changes, in place of the image
+// view's own handling of the change (the view shows nothing new).
+std::shared_ptr<std::vector<Qt::CursorShape>> RecordCursorOnPictureChange(TMainForm& form);
 
 // The form shown on screen, laid out, at its designed size.
 std::unique_ptr<TMainForm> ShowMainForm();

@@ -1,4 +1,5 @@
-// Widget tests run on Qt's offscreen platform unless another is asked for.
+// Widget tests run on Qt's offscreen platform, with the screen the build gives it, unless
+// another platform is asked for.
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,7 @@
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_QPA_PLATFORM", FLIPSIDE_OFFSCREEN);
   }
   TApplication application(argc > 0 ? argv[0] : nullptr);
   const TModalWatchdog watchdog;

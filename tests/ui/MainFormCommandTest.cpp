@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTest>
 
 #include "imaging/ImgFlip.h"
 #include "support/GuiHelpers.h"
@@ -22,6 +23,8 @@ std::vector<QRgb> ShownColours(TMainForm& form) {
 // The picture after a command, pixel by pixel from the colours before: where each new pixel
 // comes from.
 using TSource = QPoint (*)(int x, int y, int width, int height);
+
+using TShapes = std::vector<Qt::CursorShape>;
 
 TEST(MainFormCommands, EachButtonMovesThePixelsItsWay) {
   const struct {
@@ -140,6 +143,72 @@ TEST(MainFormCommands, AnErrorInACommandIsShownAndLeavesTheWindowWorking) {
     form->Image1->Picture().AssignBitmap(plain);
     form->btnFlipV->click();
     EXPECT_EQ(ColourAt(form->Image1->Picture().Bitmap(), 0, 0), ColourAt(plain, 1, 0));
+  }
+}
+
+TEST(MainFormCommands, EnterOnAFocusedButtonRunsItsCommand) {
+  const auto form = ShowMainForm();
+  form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  const TBitmap picture = MakeColourful(5, 3);
+  form->Image1->Picture().AssignBitmap(picture);
+  // As a user gets there: Tab from "Load" to "Horz. Flip", then Enter.
+  ASSERT_EQ(QApplication::focusWidget(), form->btnLoad);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), form->btnFlipH);
+  QTest::keyClick(form->btnFlipH, Qt::Key_Return);
+  EXPECT_EQ(ColourAt(form->Image1->Picture().Bitmap(), 0, 0), ColourAt(picture, 0, 2));
+
+  const struct {
+    TButton* button;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    QPoint sourceOfTopLeft;  // after the command, in the picture before it
+  } kCases[] = {
+      {form->btnFlipV, Qt::Key_Return, Qt::NoModifier, {4, 0}},
+      {form->btnFlipH, Qt::Key_Enter, Qt::KeypadModifier, {0, 2}},
+      {form->btnRotate, Qt::Key_Return, Qt::NoModifier, {4, 0}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.button->text().toStdString());
+    form->Image1->Picture().AssignBitmap(picture);
+    c.button->setFocus();
+    QTest::keyClick(c.button, c.key, c.modifiers);
+    EXPECT_EQ(ColourAt(form->Image1->Picture().Bitmap(), 0, 0),
+              ColourAt(picture, c.sourceOfTopLeft.x(), c.sourceOfTopLeft.y()));
+  }
+
+  form->btnLoad->setFocus();
+  const auto chooser = WhenModalOpens([](QWidget* modal) { CancelFileDialog(modal); });
+  QTest::keyClick(form->btnLoad, Qt::Key_Return);
+  EXPECT_TRUE(chooser->Ran());
+}
+
+TEST(MainFormCommands, TheWaitCursorShowsWhileACommandRunsAndGoesAfterIt) {
+  for (TButton* TMainForm::*button :
+       {&TMainForm::btnFlipV, &TMainForm::btnFlipH, &TMainForm::btnRotate}) {
+    const auto form = ShowMainForm();
+    SCOPED_TRACE((form.get()->*button)->text().toStdString());
+    form->Image1->Picture().AssignBitmap(MakeColourful(5, 3));
+    const auto shapes = RecordCursorOnPictureChange(*form);
+    (form.get()->*button)->click();
+    EXPECT_EQ(*shapes, TShapes{Qt::WaitCursor});
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+
+    // A command that raises: gone before the error shows.
+    TBitmap custom;
+    custom.SetCustomFormat(32, {0xFF0000, 0xFF00, 0xFF, 0});
+    custom.SetSize(6, 4);
+    form->Image1->Picture().AssignBitmap(custom);
+    shapes->clear();
+    auto shown = std::make_shared<TShownMessage>();
+    const auto answered = AnswerNextMessage(shown);
+    (form.get()->*button)->click();
+    ASSERT_TRUE(answered->Ran());
+    EXPECT_FALSE(shown->overrideCursor);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(*shapes, TShapes{});
   }
 }
 

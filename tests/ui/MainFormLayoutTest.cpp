@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QScreen>
 #include <QTest>
 
 #include "support/GuiHelpers.h"
@@ -91,7 +92,7 @@ TEST(MainFormLayout, CaptionsAndStartingState) {
 
 TEST(MainFormLayout, ResizingKeepsTheCommandStripAtTheRightEdge) {
   const auto form = ShowMainForm();
-  for (const QSize size : {QSize(900, 600), QSize(400, 300), QSize(688, 453)}) {
+  for (const QSize size : {QSize(900, 600), QSize(400, 434), QSize(688, 453)}) {
     SCOPED_TRACE(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height()).toStdString());
     form->resize(size);
     QApplication::processEvents();
@@ -107,6 +108,58 @@ TEST(MainFormLayout, ResizingKeepsTheCommandStripAtTheRightEdge) {
       }
     }
   }
+}
+
+// Each control of the strip lies whole inside the strip's bevel and on its screen.
+void ExpectStripControlsVisible(const TMainForm& form) {
+  const QRect inside = form.Panel1->rect().adjusted(1, 1, -1, -1);
+  const QRect screen = form.screen()->availableGeometry();
+  for (const QWidget* control : form.Panel1->findChildren<QWidget*>()) {
+    SCOPED_TRACE(control->objectName().toStdString());
+    EXPECT_TRUE(control->isVisible());
+    EXPECT_TRUE(inside.contains(control->geometry()));
+    EXPECT_TRUE(screen.contains(QRect(control->mapToGlobal(QPoint(0, 0)), control->size())));
+  }
+}
+
+TEST(MainFormLayout, TheWindowGetsNoSmallerThanTheStripNeeds) {
+  const auto form = ShowMainForm();
+  // The check boxes' bottom edge, inside the bevel; the strip beside a picture area as wide.
+  EXPECT_EQ(form->minimumSize(), QSize(176, 434));
+  form->resize(90, 2);
+  QApplication::processEvents();
+  EXPECT_EQ(form->size(), QSize(176, 434));
+  EXPECT_EQ(form->Panel1->geometry(), QRect(88, 0, 88, 434));
+  for (const auto& placement : kDesigned) {
+    if (QLatin1String(placement.parent) == QLatin1String("Panel1")) {
+      SCOPED_TRACE(placement.name);
+      EXPECT_EQ(form->findChild<QWidget*>(QString::fromLatin1(placement.name))->geometry(),
+                placement.geometry);
+    }
+  }
+  ExpectStripControlsVisible(*form);
+}
+
+// Also run on a screen of 1600 x 1200 device pixels at two device pixels per pixel, where the
+// designed place puts the strip off the screen's right edge.
+TEST(MainFormPlacement, TheWholeWindowLiesWithinTheScreensAvailableArea) {
+  const auto form = ShowMainForm();
+  const QRect area = form->screen()->availableGeometry();
+  const QRect frame = form->frameGeometry();
+  const QSize border = frame.size() - form->size();
+  EXPECT_TRUE(area.contains(frame)) << "frame " << frame.x() << "," << frame.y() << " "
+                                    << frame.width() << " x " << frame.height();
+  // Room for the designed size: only moved, and only where the designed place does not fit.
+  ASSERT_TRUE(area.width() >= 688 + border.width() && area.height() >= 453 + border.height());
+  EXPECT_EQ(form->size(), QSize(688, 453));
+  const QRect designed(QPoint(192, 107), frame.size());
+  if (area.contains(designed)) {
+    EXPECT_EQ(form->pos(), designed.topLeft());
+  } else {
+    EXPECT_EQ(form->pos(), QPoint(std::min(192, area.right() + 1 - frame.width()),
+                                  std::min(107, area.bottom() + 1 - frame.height())));
+  }
+  ExpectStripControlsVisible(*form);
 }
 
 TEST(MainFormLayout, TabGoesThroughTheCommandsInOrder) {

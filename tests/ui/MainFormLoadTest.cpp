@@ -65,6 +65,7 @@ void ExpectLoadRefusedMessage(const TMainForm& form, const std::shared_ptr<TShow
   EXPECT_EQ(shown->icon, QMessageBox::Critical);
   EXPECT_EQ(shown->buttons, QStringList{QStringLiteral("OK")});
   EXPECT_TRUE(shown->centredOnScreen);
+  EXPECT_FALSE(shown->overrideCursor);
 }
 
 // Puts a picture into the window the way a command does, so that WorkBitmap holds it too.
@@ -170,6 +171,35 @@ TEST(MainFormLoad, ADroppedFileLoadsLikeAPickedOne) {
   LoadFromFile(expected, QFile::encodeName(path).toStdString());
   EXPECT_EQ(LoadByDrop(*form, path), nullptr);
   EXPECT_EQ(Colours(form->Image1->Picture().Bitmap()), Colours(expected));
+}
+
+TEST(MainFormLoad, TheWaitCursorShowsFromTheChoosersClosingUntilThePictureIsShown) {
+  QTemporaryDir dir;
+  const QString empty = WriteFile(dir, QStringLiteral("empty.bmp"), QByteArray());
+  const QString icon = WriteFile(dir, QStringLiteral("face.ico"), IconFileBytes());
+  for (const QString& path : {empty, icon}) {
+    SCOPED_TRACE(path.toStdString());
+    const auto form = ShowMainForm();
+    const auto shapes = RecordCursorOnPictureChange(*form);
+    bool waitingInChooser = true;
+    auto shown = std::make_shared<TShownMessage>();
+    auto answered = std::make_shared<std::unique_ptr<TModalAction>>();
+    const auto picked = WhenModalOpens([&waitingInChooser, shown, answered, path](QWidget* modal) {
+      waitingInChooser = QGuiApplication::overrideCursor() != nullptr;
+      *answered = AnswerNextMessage(shown);
+      OpenInFileDialog(modal, path);
+    });
+    form->btnLoad->click();
+    ASSERT_TRUE(picked->Ran());
+    EXPECT_FALSE(waitingInChooser);
+    EXPECT_EQ(*shapes, std::vector<Qt::CursorShape>{Qt::WaitCursor});
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    if (path == icon) {
+      ASSERT_TRUE((*answered)->Ran());
+      EXPECT_FALSE(shown->overrideCursor);
+    }
+    answered->reset();
+  }
 }
 
 TEST(MainFormLoad, OnlyLocalFilesCanBeDropped) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QTest>
 #include <stdexcept>
 
 #include "bitmap/Exceptions.h"
@@ -101,6 +103,49 @@ TEST(TForm, ClosingItSaysSo) {
   QObject::connect(&form, &TForm::Closed, [&] { closed = true; });
   form.close();
   EXPECT_TRUE(closed);
+}
+
+TEST(TForm, EnterPressesAFocusedButtonAndSpaceTogglesACheckBox) {
+  TTestForm form("ButtonClick");
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  const auto press = [](QWidget* control, Qt::Key key, Qt::KeyboardModifiers modifiers) {
+    control->setFocus();
+    QTest::keyClick(control, key, modifiers);
+  };
+  const struct {
+    const char* name;
+    QWidget* control;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    const char* event;  // the one event it gives, or none
+  } kCases[] = {
+      {"Enter on the button", form.button, Qt::Key_Return, Qt::NoModifier, "click"},
+      {"keypad Enter on the button", form.button, Qt::Key_Enter, Qt::KeypadModifier, "click"},
+      {"Space on the button", form.button, Qt::Key_Space, Qt::NoModifier, "click"},
+      {"Ctrl+Enter on the button", form.button, Qt::Key_Return, Qt::ControlModifier, nullptr},
+      {"Space on the check box", form.checkBox, Qt::Key_Space, Qt::NoModifier, "check"},
+      {"Enter on the check box", form.checkBox, Qt::Key_Return, Qt::NoModifier, nullptr},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    form.events.clear();
+    press(c.control, c.key, c.modifiers);
+    const TEvents expected = c.event != nullptr ? TEvents{{c.event, c.control}} : TEvents{};
+    EXPECT_EQ(form.events, expected);
+  }
+  EXPECT_TRUE(form.checkBox->isChecked());  // by the one Space, not by Enter
+
+  // Enter held down presses once, not once per repeat.
+  form.events.clear();
+  form.button->setFocus();
+  for (const bool repeat : {false, true, true}) {
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), repeat);
+    QApplication::sendEvent(form.button, &down);
+  }
+  QKeyEvent up(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(form.button, &up);
+  EXPECT_EQ(form.events, (TEvents{{"click", form.button}}));
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListView>
+#include <QScreen>
 #include <QTest>
+#include <QTreeView>
 
 #include "support/GuiHelpers.h"
 #include "widgets/OpenPictureDialog.h"
@@ -88,6 +90,57 @@ TEST(OpenPictureDialog, ANameThatFindsNoFileIsReportedAndTheDialogStays) {
             typed + QStringLiteral("\nFile not found.\nCheck the file name and try again."));
   EXPECT_EQ(shown->icon, QMessageBox::Warning);
   EXPECT_EQ(chooser.FileName(), QString());
+}
+
+TEST(OpenPictureDialog, EnteringAFolderClearsTheNameForTheNext) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("data")));
+  WriteFile(dir, QStringLiteral("data/t8u.bmp"), "BM");
+  TOpenPictureDialog chooser;
+  chooser.SetDefaultExt(QStringLiteral("BMP"));
+  chooser.SetFileName(dir.filePath(QStringLiteral("photo.bmp")));
+  const QString data = QDir(dir.filePath(QStringLiteral("data"))).absolutePath();
+  EXPECT_TRUE(Execute(chooser, [data](QFileDialog& dialog) {
+    auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(field, nullptr);
+    TypeFileName(dialog, QStringLiteral("data"));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.directory().absolutePath(), data);
+    EXPECT_EQ(field->text(), QString());
+    TypeFileName(dialog, field->text() + QStringLiteral("t8u"));
+    QTest::keyClick(field, Qt::Key_Return);
+  }));
+  EXPECT_EQ(chooser.FileName(), QDir(data).filePath(QStringLiteral("t8u.bmp")));
+}
+
+TEST(OpenPictureDialog, TheDetailViewShowsEveryColumnWholeBesideThePreview) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("data")));
+  WriteFile(dir, QStringLiteral("t8u.bmp"), QByteArray(16900, 'B'));
+  WriteFile(dir, QStringLiteral("face.ico"), IconFileBytes());
+  WriteFile(dir, QStringLiteral("plan.emf"), EnhancedMetafileBytes());
+  TOpenPictureDialog chooser;
+  chooser.SetFileName(dir.filePath(QStringLiteral("t8u.bmp")));
+  Execute(chooser, [](QFileDialog& dialog) {
+    auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->isVisible());
+    const QModelIndex root = view->rootIndex();
+    QTRY_COMPARE(view->model()->rowCount(root), 4);
+    for (int row = 0; row < 4; ++row) {
+      for (int column = 0; column < 4; ++column) {
+        const QModelIndex cell = view->model()->index(row, column, root);
+        SCOPED_TRACE(cell.data().toString().toStdString());
+        const QRect rect = view->visualRect(cell);
+        EXPECT_TRUE(view->viewport()->rect().contains(rect));
+        EXPECT_GE(rect.width(), view->sizeHintForIndex(cell).width());
+      }
+    }
+    EXPECT_GE(dialog.findChild<TPicturePreview*>()->width(), 200);
+    EXPECT_TRUE(dialog.screen()->availableGeometry().contains(dialog.frameGeometry()));
+    dialog.reject();
+  });
 }
 
 TEST(OpenPictureDialog, ListsFilesOfTheChosenTypeWhateverTheirCase) {
