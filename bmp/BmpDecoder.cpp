@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <vector>
 
+#include "bmp/BmpArray.h"
+#include "bmp/BmpEmbedded.h"
 #include "bmp/BmpHeaders.h"
+#include "bmp/BmpHuffman.h"
 #include "bmp/BmpLayout.h"
 #include "bmp/BmpRows.h"
 
@@ -56,6 +59,11 @@ void DecodePixels(const TBmpLayout& layout, TBmpSource& source, TBitmap& bitmap)
     case TBmpEncoding::kRle8:
     case TBmpEncoding::kRle24:
       return DecodeRleRows(layout, source, bitmap);
+    case TBmpEncoding::kHuffman:
+      return DecodeHuffmanRows(layout, source, bitmap);
+    case TBmpEncoding::kJpeg:
+    case TBmpEncoding::kPng:
+      return;
   }
 }
 
@@ -76,7 +84,11 @@ TBitmap DecodeBmp(TBmpSource& source) {
   const std::span<const std::uint8_t> prefix = source.Read(0, wanted, scratch);
   // A prefix read short means the file has shrunk to it since it was opened.
   const std::uint64_t fileSize = prefix.size() < wanted ? prefix.size() : source.Size();
-  const TBmpLayout layout = ValidateBmp(ParseBmpHeaders(prefix, fileSize));
+  const std::uint64_t headerOffset = LocateBmpPicture(prefix, source);
+  const TBmpLayout layout = ValidateBmp(ParseBmpHeaders(prefix, fileSize, headerOffset));
+  if (IsEmbeddedStream(layout.encoding)) {
+    return DecodeEmbeddedStream(layout, source);
+  }
   TBitmap bitmap = NewBitmap(prefix, layout);
   DecodePixels(layout, source, bitmap);
   return bitmap;
