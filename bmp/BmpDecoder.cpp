@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "bmp/BmpArray.h"
+#include "bmp/BmpColorProfile.h"
 #include "bmp/BmpEmbedded.h"
 #include "bmp/BmpHeaders.h"
 #include "bmp/BmpHuffman.h"
@@ -86,10 +87,13 @@ TBitmap DecodeBmp(TBmpSource& source) {
   const std::uint64_t fileSize = prefix.size() < wanted ? prefix.size() : source.Size();
   const std::uint64_t headerOffset = LocateBmpPicture(prefix, source);
   const TBmpLayout layout = ValidateBmp(ParseBmpHeaders(prefix, fileSize, headerOffset));
+  TBitmap bitmap;
   if (IsEmbeddedStream(layout.encoding)) {
-    return DecodeEmbeddedStream(layout, source);
+    bitmap = DecodeEmbeddedStream(layout, source);
+  } else {
+    bitmap = NewBitmap(prefix, layout);
+    DecodePixels(layout, source, bitmap);
   }
-  TBitmap bitmap = NewBitmap(prefix, layout);
-  DecodePixels(layout, source, bitmap);
+  ApplyEmbeddedProfile(prefix, headerOffset, source, bitmap);
   return bitmap;
 }

@@ -40,11 +40,6 @@ const std::map<std::string, std::string> kRefused = {
     {"b/reallybig.bmp", "2 GiB"},       {"b/rletopdown.bmp", "top-down"},
 };
 
-// Files that load but are not meant to look like their reference, and why.
-const std::map<std::string, std::string> kNotCompared = {
-    {"q/rgb24prof2.bmp", "its colours rely on the embedded colour profile, which is not applied"},
-};
-
 std::vector<std::string> Split(const std::string& text, char separator) {
   std::vector<std::string> parts;
   std::stringstream stream(text);
@@ -303,7 +298,7 @@ TEST_P(Conformance, LoadsAsExpected) {
     return;
   }
   ASSERT_TRUE(refusal.empty()) << refusal;
-  if (kNotCompared.count(file.path) > 0 || file.references.empty()) {
+  if (file.references.empty()) {
     return;
   }
   const TRgbaPixels decoded = ToRgba32(bitmap);
