@@ -1,0 +1,18 @@
+#pragma once
+
+#include <vector>
+
+#include "BmpCases.h"
+
+// Files of the rarer variants, made in code: OS/2 Huffman, bitmap arrays, embedded PNG and
+// JPEG streams, embedded colour profiles. Shared by the reader's tests and the fuzzer's seeds.
+
+// Pictures with the exact pixels they give.
+std::vector<TAcceptedBmp> FormatAcceptedBmps();
+// Embedded JPEG pictures: their pixels are what the file was encoded from, within the few
+// levels a JPEG stream changes them by.
+std::vector<TAcceptedBmp> JpegBmps();
+// Files these variants refuse, with the reason.
+std::vector<TRefusedBmp> FormatRefusedBmps();
+// Valid files whose streams are cut and damaged at every byte by the sweep tests.
+std::vector<TNamedBmp> StreamSweepBmps();
