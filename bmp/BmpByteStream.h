@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <span>
 
 #include "bitmap/PixelBuffer.h"
@@ -15,7 +16,12 @@ class TBmpByteStream {
  public:
   static constexpr std::size_t kWindowBytes = 64 * 1024;
 
-  TBmpByteStream(TBmpSource& source, std::uint64_t offset) : source_(source), offset_(offset) {}
+  // At most `limit` bytes are handed out: a stream that goes on longer ends there.
+  TBmpByteStream(TBmpSource& source, std::uint64_t offset,
+                 std::uint64_t limit = std::numeric_limits<std::uint64_t>::max())
+      : source_(source),
+        offset_(offset),
+        end_(offset + std::min(limit, source.Size() - std::min(source.Size(), offset))) {}
 
   // The next window, empty once the source ends; valid until the next call.
   std::span<const std::uint8_t> Next() {
@@ -48,17 +54,20 @@ class TBmpByteStream {
 
  private:
   std::span<const std::uint8_t> NextWindow() {
-    if (offset_ >= source_.Size()) {
+    if (offset_ >= end_) {
       return {};
     }
-    const std::span<const std::uint8_t> window = source_.Read(offset_, kWindowBytes, scratch_);
+    const std::span<const std::uint8_t> window = source_.Read(
+        offset_, static_cast<std::size_t>(std::min<std::uint64_t>(kWindowBytes, end_ - offset_)),
+        scratch_);
     // A short read means the file shrank: nothing lies beyond it any more.
-    offset_ = window.empty() ? source_.Size() : offset_ + window.size();
+    offset_ = window.empty() ? end_ : offset_ + window.size();
     return window;
   }
 
   TBmpSource& source_;
   std::uint64_t offset_;
+  std::uint64_t end_;
   TPixelBuffer scratch_;
   std::span<const std::uint8_t> window_;
   std::size_t next_ = 0;

@@ -1,10 +1,23 @@
 #include "bmp/BmpEmbedded.h"
 
+#include <algorithm>
+
 #include "bitmap/Exceptions.h"
 
 TBitmap DecodeEmbeddedStream(const TBmpLayout& layout, TBmpSource& source) {
   return layout.encoding == TBmpEncoding::kJpeg ? DecodeJpegStream(layout, source)
                                                 : DecodePngStream(layout, source);
+}
+
+std::uint64_t EmbeddedStreamLimit(const TBmpLayout& layout) {
+  // Sixteen bytes a pixel leave room for the least efficient coding (PNG in one-byte chunks,
+  // JPEG at its worst); the constant for headers, tables and metadata.
+  constexpr std::uint64_t kPerPixel = 16;
+  constexpr std::uint64_t kFixed = 16u << 20;
+  constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 40;
+  const std::uint64_t pixels = std::min(kMaxPixels, static_cast<std::uint64_t>(layout.width) *
+                                                        static_cast<std::uint64_t>(layout.height));
+  return kFixed + kPerPixel * pixels;
 }
 
 void RefuseEmbedded(const std::string& kind, const std::string& reason) {

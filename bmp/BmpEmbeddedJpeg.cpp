@@ -27,7 +27,8 @@ constexpr int kMaxScans = 256;
 constexpr long kWorkingBytes = 64L << 20;
 
 struct TJpegContext {
-  TJpegContext(TBmpSource& source, std::uint64_t offset) : stream(source, offset) {}
+  TJpegContext(TBmpSource& source, std::uint64_t offset, std::uint64_t limit)
+      : stream(source, offset, limit) {}
 
   jpeg_error_mgr errors{};
   jpeg_source_mgr input{};
@@ -196,7 +197,7 @@ bool ReadJpegRows(j_decompress_ptr info, TJpegContext* context, std::uint8_t* to
 }  // namespace
 
 TBitmap DecodeJpegStream(const TBmpLayout& layout, TBmpSource& source) {
-  TJpegContext context(source, layout.pixelOffset);
+  TJpegContext context(source, layout.pixelOffset, EmbeddedStreamLimit(layout));
   TJpegDecompressor decompressor(context);
   j_decompress_ptr info = decompressor.Get();
   const auto refuse = [&context]() {

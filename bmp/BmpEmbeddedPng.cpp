@@ -14,7 +14,8 @@
 namespace {
 
 struct TPngContext {
-  explicit TPngContext(TBmpSource& source, std::uint64_t offset) : stream(source, offset) {}
+  TPngContext(TBmpSource& source, std::uint64_t offset, std::uint64_t limit)
+      : stream(source, offset, limit) {}
 
   TBmpByteStream stream;
   std::exception_ptr failure;  // a read of the source that raised
@@ -117,7 +118,7 @@ bool ReadPngRows(png_structp png, png_bytep top, std::size_t stride, png_uint_32
 }  // namespace
 
 TBitmap DecodePngStream(const TBmpLayout& layout, TBmpSource& source) {
-  TPngContext context(source, layout.pixelOffset);
+  TPngContext context(source, layout.pixelOffset, EmbeddedStreamLimit(layout));
   const TPngReader reader(context);
   TPngHeader header;
   if (!ReadPngHeader(reader.Png(), reader.Info(), &header)) {

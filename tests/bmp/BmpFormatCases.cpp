@@ -427,6 +427,11 @@ std::vector<TRefusedBmp> FormatRefusedBmps() {
   return cases;
 }
 
+std::vector<std::uint8_t> PngWithPrivateChunk(std::size_t size) {
+  return Embedded(5, 1, 1,
+                  WithPrivateChunk(EncodePng(Png(1, 1, PNG_COLOR_TYPE_RGB, 8, {1, 2, 3})), size));
+}
+
 std::vector<TNamedBmp> StreamSweepBmps() {
   TJpegPicture progressive = TwoBlocks(3);
   progressive.progressive = true;

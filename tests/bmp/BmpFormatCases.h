@@ -14,5 +14,7 @@ std::vector<TAcceptedBmp> FormatAcceptedBmps();
 std::vector<TAcceptedBmp> JpegBmps();
 // Files these variants refuse, with the reason.
 std::vector<TRefusedBmp> FormatRefusedBmps();
+// A 1 x 1 embedded PNG whose stream holds a private chunk of `size` bytes before its pixels.
+std::vector<std::uint8_t> PngWithPrivateChunk(std::size_t size);
 // Valid files whose streams are cut and damaged at every byte by the sweep tests.
 std::vector<TNamedBmp> StreamSweepBmps();

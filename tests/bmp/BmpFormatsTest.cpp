@@ -82,6 +82,20 @@ TEST(DecodeBmpFormats, RefusedFilesSayWhy) {
   }
 }
 
+// A stream is read no further than a stream of its picture's size can need (16 MiB and 16
+// bytes a pixel), so that a file going on past it costs no time: a chunk that takes the stream
+// past that ends it there.
+TEST(DecodeBmpFormats, EmbeddedStreamIsReadNoFurtherThanItsPictureNeeds) {
+  const TBitmap small = DecodeBmp(PngWithPrivateChunk(1 << 20));
+  EXPECT_EQ(small.Width(), 1);
+  try {
+    DecodeBmp(PngWithPrivateChunk(17 << 20));
+    ADD_FAILURE() << "loaded";
+  } catch (const EInvalidGraphic& e) {
+    EXPECT_NE(e.Message().find("ends early"), std::string::npos) << e.Message();
+  }
+}
+
 // Whatever is cut or damaged, a file either loads at its header's size or is refused; the
 // sanitizer build checks that no byte outside a buffer is touched and nothing leaks on the way.
 void ExpectLoadsOrRefuses(const std::vector<std::uint8_t>& file, std::int32_t width,

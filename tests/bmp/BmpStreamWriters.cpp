@@ -147,6 +147,14 @@ std::vector<std::uint8_t> PngHeaderOnly(std::uint32_t width, std::uint32_t heigh
   return out;
 }
 
+std::vector<std::uint8_t> WithPrivateChunk(const std::vector<std::uint8_t>& png, std::size_t size) {
+  constexpr std::size_t kAfterHeader = 8 + 25;  // the signature and the IHDR chunk
+  std::vector<std::uint8_t> out(png.begin(), png.begin() + kAfterHeader);
+  PutChunk(out, "prVt", std::vector<std::uint8_t>(size));
+  out.insert(out.end(), png.begin() + kAfterHeader, png.end());
+  return out;
+}
+
 std::vector<std::uint8_t> EncodeJpeg(const TJpegPicture& picture) {
   jpeg_compress_struct info{};
   TJpegErrors errors{};

@@ -23,6 +23,10 @@ std::vector<std::uint8_t> EncodePng(const TPngPicture& picture);
 // declare a size without holding its pixels.
 std::vector<std::uint8_t> PngHeaderOnly(std::uint32_t width, std::uint32_t height, int colorType);
 
+// `png` with a private ancillary chunk of `size` zero bytes after its header chunk, which a
+// decoder skips.
+std::vector<std::uint8_t> WithPrivateChunk(const std::vector<std::uint8_t>& png, std::size_t size);
+
 struct TJpegPicture {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
