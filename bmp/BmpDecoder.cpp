@@ -4,7 +4,11 @@
 #include <vector>
 
 #include "bitmap/PixelFormat.h"
+#include "bmp/BmpArray.h"
+#include "bmp/BmpColorProfile.h"
+#include "bmp/BmpEmbedded.h"
 #include "bmp/BmpHeaders.h"
+#include "bmp/BmpHuffman.h"
 #include "bmp/BmpLayout.h"
 #include "bmp/BmpRows.h"
 
@@ -52,6 +56,11 @@ void DecodePixels(const TBmpLayout& layout, TBmpSource& source, TBitmap& bitmap)
     case TBmpEncoding::kRle8:
     case TBmpEncoding::kRle24:
       return DecodeRleRows(layout, source, bitmap);
+    case TBmpEncoding::kHuffman:
+      return DecodeHuffmanRows(layout, source, bitmap);
+    case TBmpEncoding::kJpeg:
+    case TBmpEncoding::kPng:
+      return;
   }
 }
 
@@ -72,8 +81,15 @@ TBitmap DecodeBmp(TBmpSource& source) {
   const std::span<const std::uint8_t> prefix = source.Read(0, wanted, scratch);
   // A prefix read short means the file has shrunk to it since it was opened.
   const std::uint64_t fileSize = prefix.size() < wanted ? prefix.size() : source.Size();
-  const TBmpLayout layout = ValidateBmp(ParseBmpHeaders(prefix, fileSize));
-  TBitmap bitmap = NewBitmap(prefix, layout);
-  DecodePixels(layout, source, bitmap);
+  const std::uint64_t headerOffset = LocateBmpPicture(prefix, source);
+  const TBmpLayout layout = ValidateBmp(ParseBmpHeaders(prefix, fileSize, headerOffset));
+  TBitmap bitmap;
+  if (IsEmbeddedStream(layout.encoding)) {
+    bitmap = DecodeEmbeddedStream(layout, source);
+  } else {
+    bitmap = NewBitmap(prefix, layout);
+    DecodePixels(layout, source, bitmap);
+  }
+  ApplyEmbeddedProfile(prefix, headerOffset, source, bitmap);
   return bitmap;
 }

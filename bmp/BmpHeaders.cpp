@@ -1,5 +1,6 @@
 #include "bmp/BmpHeaders.h"
 
+#include <algorithm>
 #include <string>
 
 #include "bitmap/Exceptions.h"
@@ -119,23 +120,28 @@ void ParseTrailingMasks(std::span<const std::uint8_t> prefix, TBmpHeaders& h) {
 
 }  // namespace
 
-TBmpHeaders ParseBmpHeaders(std::span<const std::uint8_t> prefix, std::uint64_t fileSize) {
-  if (prefix.size() < 2 || prefix[0] != 'B' || prefix[1] != 'M') {
-    throw EInvalidGraphic("Not a bitmap file: it does not begin with \"BM\"");
+TBmpHeaders ParseBmpHeaders(std::span<const std::uint8_t> prefix, std::uint64_t fileSize,
+                            std::uint64_t headerOffset) {
+  const std::span<const std::uint8_t> file = prefix.subspan(
+      static_cast<std::size_t>(std::min<std::uint64_t>(headerOffset, prefix.size())));
+  if (file.size() < 2 || file[0] != 'B' || file[1] != 'M') {
+    throw EInvalidGraphic(headerOffset == 0
+                              ? "Not a bitmap file: it does not begin with \"BM\""
+                              : "Bitmap array's first picture does not begin with \"BM\"");
   }
-  if (prefix.size() < kFileHeaderSize + 4) {
+  if (file.size() < kFileHeaderSize + 4) {
     throw EInvalidGraphic("Bitmap file ends inside its file header");
   }
   TBmpHeaders h;
   h.fileSize = fileSize;
-  h.pixelOffset = Load32(prefix.data() + 10);
-  h.infoSize = Load32(prefix.data() + kFileHeaderSize);
+  h.pixelOffset = Load32(file.data() + 10);
+  h.infoSize = Load32(file.data() + kFileHeaderSize);
   h.kind = KindOfSize(h.infoSize);
-  h.paletteOffset = kFileHeaderSize + h.infoSize;
+  h.paletteOffset = headerOffset + kFileHeaderSize + h.infoSize;
   if (h.paletteOffset > prefix.size()) {
     throw EInvalidGraphic("Bitmap file ends inside its info header");
   }
-  ParseInfoHeader(prefix.data() + kFileHeaderSize, h);
+  ParseInfoHeader(file.data() + kFileHeaderSize, h);
   ParseTrailingMasks(prefix, h);
   return h;
 }

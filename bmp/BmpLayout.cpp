@@ -21,12 +21,6 @@ std::string Str(std::int64_t value) {
 
 void CheckCompression(const TBmpHeaders& h) {
   switch (h.compression) {
-    case TBmpCompression::kJpeg:
-      Refuse("holds embedded JPEG data, which this reader does not decode");
-    case TBmpCompression::kPng:
-      Refuse("holds embedded PNG data, which this reader does not decode");
-    case TBmpCompression::kHuffman:
-      Refuse("uses OS/2 Huffman compression, which this reader does not decode");
     case TBmpCompression::kUnknown:
       Refuse("compression " + Str(h.rawCompression) + " is not a known compression");
     default:
@@ -38,7 +32,15 @@ bool IsRle(TBmpCompression c) {
   return c == TBmpCompression::kRle4 || c == TBmpCompression::kRle8 || c == TBmpCompression::kRle24;
 }
 
+bool IsEmbedded(TBmpCompression c) {
+  return c == TBmpCompression::kJpeg || c == TBmpCompression::kPng;
+}
+
 void CheckDepth(const TBmpHeaders& h) {
+  // An embedded stream declares its own depth; writers put 0 or anything in the field.
+  if (IsEmbedded(h.compression)) {
+    return;
+  }
   static constexpr int kDepths[] = {1, 2, 4, 8, 16, 24, 32, 64};
   if (std::find(std::begin(kDepths), std::end(kDepths), h.bitCount) == std::end(kDepths)) {
     Refuse("bit count " + Str(h.bitCount) + " is not a known depth");
@@ -48,6 +50,7 @@ void CheckDepth(const TBmpHeaders& h) {
                     (h.compression == TBmpCompression::kRle8 && bits == 8) ||
                     (h.compression == TBmpCompression::kRle4 && bits == 4) ||
                     (h.compression == TBmpCompression::kRle24 && bits == 24) ||
+                    (h.compression == TBmpCompression::kHuffman && bits == 1) ||
                     (IsBitFields(h.compression) && (bits == 16 || bits == 32));
   if (!fits) {
     Refuse("compression " + Str(h.rawCompression) + " does not go with " + Str(bits) +
@@ -121,6 +124,15 @@ void ChooseEncoding(const TBmpHeaders& h, TBmpLayout& layout) {
   if (h.compression == TBmpCompression::kRle4 || h.compression == TBmpCompression::kRle8) {
     layout.encoding = bits == 4 ? TBmpEncoding::kRle4 : TBmpEncoding::kRle8;
     layout.format = PalettedFormat(bits);
+  } else if (h.compression == TBmpCompression::kHuffman) {
+    layout.encoding = TBmpEncoding::kHuffman;
+    layout.format = TPixelFormat::pf1bit;
+  } else if (IsEmbedded(h.compression)) {
+    // The smallest format the stream can give, for the limit; its decoder checks again for
+    // the format the stream asks for.
+    layout.encoding =
+        h.compression == TBmpCompression::kJpeg ? TBmpEncoding::kJpeg : TBmpEncoding::kPng;
+    layout.format = TPixelFormat::pf24bit;
   } else if (h.compression == TBmpCompression::kRle24) {
     layout.encoding = TBmpEncoding::kRle24;
     layout.format = TPixelFormat::pf24bit;

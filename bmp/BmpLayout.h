@@ -15,7 +15,14 @@ enum class TBmpEncoding : std::uint8_t {
   kRle4,
   kRle8,
   kRle24,
+  kHuffman,  // OS/2 1-bit modified Huffman
+  kJpeg,     // an embedded JPEG stream, which says the rest itself
+  kPng,      // an embedded PNG stream, likewise
 };
+
+inline bool IsEmbeddedStream(TBmpEncoding e) {
+  return e == TBmpEncoding::kJpeg || e == TBmpEncoding::kPng;
+}
 
 // A checked plan for decoding one file: what the bitmap will be and where its parts lie.
 // Everything in it has passed the reader's checks and limits.

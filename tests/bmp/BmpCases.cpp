@@ -338,10 +338,6 @@ void AddRefusedEncodings(std::vector<TRefusedBmp>& cases) {
                                    }),
                            m.reason));
   }
-  TBmpBuilder huffman = Paletted(1, 2, {{0, 1}, {1, 0}});
-  huffman.infoSize = 64;
-  huffman.compression = 3;
-  cases.push_back(Refuse("OS/2 Huffman", huffman, "Huffman"));
   TBmpBuilder rleTopDown = Rle(8, Bytes({2, 1, 0, 1}));
   rleTopDown.height = -2;
   cases.push_back(Refuse("RLE8 top-down", rleTopDown, "top-down"));

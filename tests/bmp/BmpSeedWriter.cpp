@@ -4,6 +4,7 @@
 #include <string>
 
 #include "BmpCases.h"
+#include "BmpFormatCases.h"
 
 // Writes the reader's test fixtures as files, the fuzzer's seed corpus beside the BMP suite.
 
@@ -38,6 +39,14 @@ int main(int argc, char** argv) {
   }
   for (const auto& c : SweepBmps()) {
     write("sweep", c.file);
+  }
+  for (const auto& cases : {FormatAcceptedBmps(), JpegBmps()}) {
+    for (const auto& c : cases) {
+      write("format", c.file);
+    }
+  }
+  for (const auto& c : FormatRefusedBmps()) {
+    write("format-refused", c.file);
   }
   std::printf("wrote %d seeds to %s\n", count, folder.c_str());
   return 0;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <csetjmp>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,9 @@
 #include "bitmap/RgbaConversion.h"
 #include "bmp/LoadFromFile.h"
 #include "support/BitmapFixtures.h"
+
+// After <cstdio>, which the JPEG library's header needs first.
+#include <jpeglib.h>
 
 // Every file of the BMP conformance suite against its reference rendering.
 
@@ -32,21 +36,9 @@ struct TSuiteFile {
 
 // Files the reader refuses, with a word the reason must contain.
 const std::map<std::string, std::string> kRefused = {
-    {"q/pal1huffmsb.bmp", "Huffman"},
-    {"q/rgb24jpeg.bmp", "JPEG"},
-    {"q/rgb24png.bmp", "PNG"},
-    {"b/badbitcount.bmp", "bit count"},
-    {"b/badheadersize.bmp", "header size"},
-    {"b/badplanes.bmp", "planes"},
-    {"b/badwidth.bmp", "width"},
-    {"b/reallybig.bmp", "2 GiB"},
-    {"b/rletopdown.bmp", "top-down"},
-    {"x/ba-bm.bmp", "\"BM\""},
-};
-
-// Files that load but are not meant to look like their reference, and why.
-const std::map<std::string, std::string> kNotCompared = {
-    {"q/rgb24prof2.bmp", "its colours rely on the embedded colour profile, which is not applied"},
+    {"b/badbitcount.bmp", "bit count"}, {"b/badheadersize.bmp", "header size"},
+    {"b/badplanes.bmp", "planes"},      {"b/badwidth.bmp", "width"},
+    {"b/reallybig.bmp", "2 GiB"},       {"b/rletopdown.bmp", "top-down"},
 };
 
 std::vector<std::string> Split(const std::string& text, char separator) {
@@ -149,6 +141,88 @@ TReference ReadPng(const fs::path& path) {
   return reference;
 }
 
+// A JPEG reference (for the embedded JPEG stream) as the same library decodes it.
+struct TJpegErrors {
+  jpeg_error_mgr manager;
+  std::jmp_buf jump;
+};
+
+class TJpegReader {
+ public:
+  TJpegReader() {
+    info_.err = jpeg_std_error(&errors_.manager);
+    errors_.manager.error_exit = [](j_common_ptr info) {
+      std::longjmp(reinterpret_cast<TJpegErrors*>(info->err)->jump, 1);
+    };
+    jpeg_create_decompress(&info_);
+  }
+  ~TJpegReader() { jpeg_destroy_decompress(&info_); }
+  TJpegReader(const TJpegReader&) = delete;
+  TJpegReader& operator=(const TJpegReader&) = delete;
+  j_decompress_ptr Info() { return &info_; }
+  std::jmp_buf& Jump() { return errors_.jump; }
+
+ private:
+  TJpegErrors errors_{};
+  jpeg_decompress_struct info_{};
+};
+
+// Decodes into `image` (sized by the caller from the header); false on a library error. Holds
+// no object with a destructor, as the library longjmps out of it.
+bool DecodeJpegInto(TJpegReader& reader, std::FILE* file, TRgbaPixels* image) {
+  j_decompress_ptr info = reader.Info();
+  if (setjmp(reader.Jump())) {
+    return false;
+  }
+  jpeg_stdio_src(info, file);
+  jpeg_read_header(info, TRUE);
+  info->out_color_space = JCS_EXT_RGBA;
+  jpeg_start_decompress(info);
+  if (static_cast<std::int32_t>(info->output_width) != image->width ||
+      static_cast<std::int32_t>(info->output_height) != image->height) {
+    return false;
+  }
+  while (info->output_scanline < info->output_height) {
+    JSAMPROW row =
+        image->pixels.data() + static_cast<std::size_t>(info->output_scanline) * image->width * 4;
+    jpeg_read_scanlines(info, &row, 1);
+  }
+  jpeg_finish_decompress(info);
+  return true;
+}
+
+TReference ReadJpeg(const fs::path& path) {
+  std::unique_ptr<std::FILE, TFileCloser> file(std::fopen(path.c_str(), "rb"));
+  if (!file) {
+    throw std::runtime_error("cannot open " + path.string());
+  }
+  // The size first, from a reader of its own, so that the pixels can be sized before decoding.
+  TReference reference;
+  {
+    TJpegReader probe;
+    j_decompress_ptr info = probe.Info();
+    if (setjmp(probe.Jump())) {
+      throw std::runtime_error("cannot decode " + path.string());
+    }
+    jpeg_stdio_src(info, file.get());
+    jpeg_read_header(info, TRUE);
+    reference.image.width = static_cast<std::int32_t>(info->image_width);
+    reference.image.height = static_cast<std::int32_t>(info->image_height);
+  }
+  reference.image.pixels.resize(static_cast<std::size_t>(reference.image.width) *
+                                reference.image.height * 4);
+  std::rewind(file.get());
+  TJpegReader reader;
+  if (!DecodeJpegInto(reader, file.get(), &reference.image)) {
+    throw std::runtime_error("cannot decode " + path.string());
+  }
+  return reference;
+}
+
+TReference ReadReference(const fs::path& path) {
+  return path.extension() == ".jpg" ? ReadJpeg(path) : ReadPng(path);
+}
+
 // The suite's renderings without an alpha channel show transparency over this grey.
 constexpr int kBackdrop = 192;
 
@@ -216,13 +290,13 @@ TEST_P(Conformance, LoadsAsExpected) {
     return;
   }
   ASSERT_TRUE(refusal.empty()) << refusal;
-  if (kNotCompared.count(file.path) > 0 || file.references.empty()) {
+  if (file.references.empty()) {
     return;
   }
   const TRgbaPixels decoded = ToRgba32(bitmap);
   std::string differences;
   for (const auto& reference : file.references) {
-    const std::string difference = Difference(decoded, ReadPng(kSuite / reference));
+    const std::string difference = Difference(decoded, ReadReference(kSuite / reference));
     if (difference.empty()) {
       return;
     }

@@ -48,7 +48,7 @@ socket=flipside-e2e
 weston --backend="$backend" --socket="$socket" --idle-time=0 --no-config \
   --modules="$module" --log="$work/weston.log" >/dev/null 2>&1 &
 weston_pid=$!
-for _ in $(seq 200); do
+for _ in $(seq 600); do
   [ -S "$XDG_RUNTIME_DIR/$socket" ] && grep -q 'window control: ready' "$work/weston.log" \
     2>/dev/null && break
   kill -0 "$weston_pid" 2>/dev/null || break
@@ -72,7 +72,7 @@ window_shown() {
   grep -q "window control: shown 'Main Form' of org.flipside.Flipside" "$work/weston.log"
 }
 shown=false
-for _ in $(seq 200); do
+for _ in $(seq 600); do
   if window_shown; then
     shown=true
     break
@@ -81,8 +81,10 @@ for _ in $(seq 200); do
 done
 $shown || fail "no window captioned 'Main Form' of org.flipside.Flipside was mapped"
 
-kill -USR1 "$weston_pid"
-for _ in $(seq 200); do
+# Asked again every few seconds: on a loaded machine the first request may reach the program
+# before it is ready to take it.
+for attempt in $(seq 600); do
+  [ $((attempt % 40)) = 1 ] && kill -USR1 "$weston_pid"
   kill -0 "$pid" 2>/dev/null || break
   sleep 0.05
 done

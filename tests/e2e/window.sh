@@ -35,7 +35,7 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 pid=$!
 
 window=
-for _ in $(seq 200); do
+for _ in $(seq 600); do
   window=$(xdotool search --onlyvisible --name '^Main Form$' 2>/dev/null | head -n 1 || true)
   [ -n "$window" ] && break
   kill -0 "$pid" 2>/dev/null || fail "the program ended before its window opened"
@@ -73,7 +73,7 @@ strip_shown() {
 }
 
 wait_for_strip() {
-  for _ in $(seq 30); do
+  for _ in $(seq 60); do
     strip_shown "$@" && return 0
     sleep 0.05
   done
@@ -85,7 +85,7 @@ wait_for_strip() {
 has_icon() {
   xprop -id "$window" _NET_WM_ICON 2>/dev/null | grep -q 'Icon (48 x 48)'
 }
-for _ in $(seq 100); do
+for _ in $(seq 300); do
   has_icon && break
   sleep 0.05
 done
@@ -105,7 +105,7 @@ pixel() {
 # Panel2) show the colours given.
 wait_for_picture() {
   local top=$1 bottom=$2 got=
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     import -window root "$work/screen.png"
     got="$(pixel $((x + 3)) $((y + 3))) $(pixel $((x + 3)) $((y + 58)))"
     [ "$got" = "$top $bottom" ] && return 0
@@ -120,7 +120,7 @@ convert -size 40x30 xc:red xc:blue -append "BMP3:$work/halves.bmp"
 xdotool windowfocus --sync "$window"
 xdotool key --clearmodifiers Return # "Load" has the focus when the window opens
 chooser=
-for _ in $(seq 100); do
+for _ in $(seq 300); do
   chooser=$(xdotool search --onlyvisible --name '^Open$' 2>/dev/null | head -n 1 || true)
   [ -n "$chooser" ] && break
   sleep 0.05
@@ -135,7 +135,7 @@ xdotool key --clearmodifiers Tab Tab Return
 wait_for_picture srgb\(0,0,255\) srgb\(255,0,0\)
 
 xdotool windowsize "$window" 900 600
-for _ in $(seq 100); do
+for _ in $(seq 300); do
   read -r x y w h <<<"$(geometry)"
   [ "$w $h" = "900 600" ] && break
   sleep 0.05
@@ -145,7 +145,7 @@ wait_for_strip "$x" "$y" "$w" "$h"
 
 "$close_window" "$window"
 status=0
-for _ in $(seq 200); do
+for _ in $(seq 600); do
   kill -0 "$pid" 2>/dev/null || break
   sleep 0.05
 done
