@@ -8,6 +8,7 @@
 
 #include "bitmap/LittleEndian.h"
 #include "bitmap/PixelBuffer.h"
+#include "bitmap/PixelFormat.h"
 
 namespace {
 
@@ -77,27 +78,6 @@ using TContext = std::unique_ptr<std::remove_pointer_t<cmsContext>, TContextClos
 using TProfile = std::unique_ptr<void, TProfileCloser>;
 using TTransform = std::unique_ptr<void, TTransformCloser>;
 
-// The target: sRGB's primaries and white point, with the source's own tone curves where it
-// has plain ones (a matrix-shaper profile), so that the conversion maps the colours and keeps
-// the tones as stored; sRGB's curves for a profile built on tables.
-TProfile TargetProfile(cmsContext context, cmsHPROFILE source) {
-  if (cmsIsMatrixShaper(source)) {
-    const cmsTagSignature tags[3] = {cmsSigRedTRCTag, cmsSigGreenTRCTag, cmsSigBlueTRCTag};
-    cmsToneCurve* curves[3] = {};
-    bool plain = true;
-    for (int i = 0; i < 3; ++i) {
-      curves[i] = static_cast<cmsToneCurve*>(cmsReadTag(source, tags[i]));
-      plain = plain && curves[i] != nullptr;
-    }
-    if (plain) {
-      const cmsCIExyY d65 = {0.3127, 0.3290, 1.0};
-      const cmsCIExyYTRIPLE primaries = {{0.64, 0.33, 1.0}, {0.30, 0.60, 1.0}, {0.15, 0.06, 1.0}};
-      return TProfile(cmsCreateRGBProfileTHR(context, &d65, &primaries, curves));
-    }
-  }
-  return TProfile(cmsCreate_sRGBProfileTHR(context));
-}
-
 // A transform from the profile to sRGB for pixels of `format`, or none where the profile
 // cannot give one.
 TTransform MakeTransform(cmsContext context, std::span<const std::uint8_t> bytes,
@@ -107,7 +87,7 @@ TTransform MakeTransform(cmsContext context, std::span<const std::uint8_t> bytes
   if (!source || cmsGetColorSpace(source.get()) != cmsSigRgbData) {
     return nullptr;
   }
-  const TProfile target = TargetProfile(context, source.get());
+  const TProfile target(cmsCreate_sRGBProfileTHR(context));
   if (!target) {
     return nullptr;
   }
@@ -146,8 +126,7 @@ void ApplyEmbeddedProfile(std::span<const std::uint8_t> prefix, std::uint64_t he
     return;
   }
   const TPixelFormat format = bitmap.PixelFormat();
-  const bool paletted = format == TPixelFormat::pf1bit || format == TPixelFormat::pf4bit ||
-                        format == TPixelFormat::pf8bit;
+  const bool paletted = IsPaletted(format);
   // 16-bit and custom layouts would lose precision through an 8-bit conversion; they stay.
   if (!paletted && format != TPixelFormat::pf24bit && format != TPixelFormat::pf32bit) {
     return;

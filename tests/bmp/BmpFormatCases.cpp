@@ -365,6 +365,14 @@ void AddProfileCases(std::vector<TAcceptedBmp>& cases) {
   const auto f24 = TPixelFormat::pf24bit;
   cases.push_back(Accept("profile with swapped primaries exchanges red and green",
                          WithProfile(RedAndBlue24(), swapped), f24, 2, 1, {kGreen, kBlue}));
+  TBmpBuilder greys;
+  greys.infoSize = 124;
+  greys.width = 2;
+  greys.height = 1;
+  greys.pixels = PackRows(24, {{0x101010, 0x808080}});
+  cases.push_back(Accept("profile's tone curves are converted to sRGB's",
+                         WithProfile(greys.Build(), Gamma22Profile()), f24, 2, 1,
+                         {0x070707FF, 0x818181FF}));
   TBmpBuilder paletted = SmallPaletted();
   paletted.infoSize = 124;
   cases.push_back(Accept("profile converts a palette", WithProfile(paletted.Build(), swapped),

@@ -187,6 +187,16 @@ std::vector<std::uint8_t> SwappedPrimariesProfile() {
   return SaveProfile(profile);
 }
 
+std::vector<std::uint8_t> Gamma22Profile() {
+  const cmsCIExyY d65 = {0.3127, 0.3290, 1.0};
+  const cmsCIExyYTRIPLE srgb = {{0.64, 0.33, 1.0}, {0.30, 0.60, 1.0}, {0.15, 0.06, 1.0}};
+  cmsToneCurve* curve = cmsBuildGamma(nullptr, 2.2);
+  cmsToneCurve* curves[3] = {curve, curve, curve};
+  cmsHPROFILE profile = cmsCreateRGBProfile(&d65, &srgb, curves);
+  cmsFreeToneCurve(curve);
+  return SaveProfile(profile);
+}
+
 std::vector<std::uint8_t> GreyProfile() {
   const cmsCIExyY d65 = {0.3127, 0.3290, 1.0};
   cmsToneCurve* curve = cmsBuildGamma(nullptr, 2.2);

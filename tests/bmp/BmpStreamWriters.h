@@ -41,4 +41,6 @@ std::vector<std::uint8_t> EncodeJpeg(const TJpegPicture& picture);
 // swapped: pixels stored under it come out with red and green exchanged.
 std::vector<std::uint8_t> SwappedPrimariesProfile();
 // A grey ICC profile, which RGB pixels cannot be converted from.
+// sRGB's primaries under plain 2.2 gamma curves: dark tones come out darker in sRGB.
+std::vector<std::uint8_t> Gamma22Profile();
 std::vector<std::uint8_t> GreyProfile();
