@@ -130,8 +130,12 @@ TBmpHeaders ParseBmpHeaders(std::span<const std::uint8_t> prefix, std::uint64_t 
   if (prefix.size() < 2 || prefix[0] != 'B' || prefix[1] != 'M') {
     throw EInvalidGraphic("Not a bitmap file: it does not begin with \"BM\"");
   }
-  if (prefix.size() < kFileHeaderSize + 4) {
+  if (prefix.size() < kFileHeaderSize) {
     throw EInvalidGraphic("Bitmap file ends inside its file header");
+  }
+  // The info header begins with its own size, which must be there to tell its kind.
+  if (prefix.size() < kFileHeaderSize + 4) {
+    throw EInvalidGraphic("Bitmap file ends inside its info header");
   }
   TBmpHeaders h;
   h.fileSize = fileSize;

@@ -76,10 +76,10 @@ std::uint64_t StrideOf(std::int32_t width, int bits) {
 void CheckLimit(const TBmpLayout& layout) {
   const std::uint64_t rows = static_cast<std::uint64_t>(layout.height);
   const std::uint64_t bytes = StrideOf(layout.width, StorageBitsPerPixel(layout.format, 32)) * rows;
-  // Both factors are below 2^35 and 2^31, so the product cannot wrap.
+  // The factors are below 2^33 and 2^31, so the product cannot wrap; it can pass 2^63.
   if (bytes > kMaxPixelBytes) {
     Refuse("of " + Str(layout.width) + " x " + Str(layout.height) + " pixels would need " +
-           Str(static_cast<std::int64_t>(bytes)) + " bytes, more than the limit of 2 GiB");
+           std::to_string(bytes) + " bytes, more than the limit of 2 GiB");
   }
 }
 

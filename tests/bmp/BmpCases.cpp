@@ -259,7 +259,8 @@ void AddRefusedLayouts(std::vector<TRefusedBmp>& cases) {
   const auto file = valid.Build();
   cases.push_back(Refuse("1 byte", Prefix(file, 1), "does not begin with \"BM\""));
   cases.push_back(Refuse("13 bytes", Prefix(file, 13), "file header"));
-  cases.push_back(Refuse("17 bytes", Prefix(file, 17), "file header"));
+  cases.push_back(Refuse("14 bytes: the file header is whole", Prefix(file, 14), "info header"));
+  cases.push_back(Refuse("17 bytes", Prefix(file, 17), "info header"));
   cases.push_back(Refuse("signature BA", Changed(valid, [](auto& b) { b.signature = "BA"; }),
                          "does not begin with \"BM\""));
   for (const std::uint32_t size : {0u, 11u, 66u, 0xFFFFFFFFu}) {
@@ -304,6 +305,13 @@ void AddRefusedLayouts(std::vector<TRefusedBmp>& cases) {
                                  }),
                          "limit of 2 GiB"));
   cases.push_back(Refuse("2 planes", Changed(valid, [](auto& b) { b.planes = 2; }), "planes"));
+  cases.push_back(Refuse("2,147,483,647 x 2,147,483,647 at 32 bits, beyond 2^63 bytes",
+                         Changed(valid,
+                                 [](auto& b) {
+                                   b.width = b.height = INT32_MAX;
+                                   b.bitCount = 32;
+                                 }),
+                         "would need 18446744056529682436 bytes"));
 }
 
 void AddRefusedEncodings(std::vector<TRefusedBmp>& cases) {

@@ -110,4 +110,10 @@ TEST(LoadFromFile, ZeroByteFileGivesAnEmptyBitmap) {
   EXPECT_TRUE(bitmap.Empty());
 }
 
+// Files under /proc report a size of 0 whatever they hold: reading, not the size, says whether
+// a file is empty.
+TEST(LoadFromFile, FileReportedAsEmptyIsJudgedByWhatItHolds) {
+  ExpectRefused("/proc/self/status", "does not begin with \"BM\"");
+}
+
 }  // namespace
