@@ -6,9 +6,10 @@
 
 // Run-length decoding. Codes come in byte pairs: a run (count, value), or an escape (0, n):
 // n = 0 ends the line, 1 ends the picture, 2 moves by the next two bytes (right, up), and
-// n >= 3 starts n literal pixels padded to an even number of bytes. Rows run bottom-up.
-// Runs past the right edge are cut off there, a move past the top ends the picture, and
-// pixels no code writes keep palette index 0 (black for 24-bit).
+// n >= 3 starts n literal pixels padded to an even number of bytes. Rows run bottom-up, or
+// top-down for a picture of negative height, where a move goes down. Runs past the right edge
+// are cut off there, a move past the last row ends the picture, and pixels no code writes keep
+// palette index 0 (black for 24-bit).
 
 namespace {
 
@@ -18,7 +19,8 @@ class TRleCanvas {
       : bitmap_(bitmap),
         encoding_(layout.encoding),
         width_(static_cast<std::uint64_t>(layout.width)),
-        height_(static_cast<std::uint64_t>(layout.height)) {}
+        height_(static_cast<std::uint64_t>(layout.height)),
+        topDown_(layout.topDown) {}
 
   bool Full() const { return y_ >= height_; }
 
@@ -66,7 +68,7 @@ class TRleCanvas {
 
   std::uint8_t* Row() {
     if (row_ == nullptr) {
-      row_ = bitmap_.ScanLine(static_cast<std::int32_t>(height_ - 1 - y_));
+      row_ = bitmap_.ScanLine(static_cast<std::int32_t>(topDown_ ? y_ : height_ - 1 - y_));
     }
     return row_;
   }
@@ -75,8 +77,9 @@ class TRleCanvas {
   TBmpEncoding encoding_;
   std::uint64_t width_;
   std::uint64_t height_;
+  bool topDown_;
   std::uint64_t x_ = 0;
-  std::uint64_t y_ = 0;  // stored row: 0 is the bottom one
+  std::uint64_t y_ = 0;  // stored row: 0 is the first one the file holds
   std::uint8_t* row_ = nullptr;
 };
 
