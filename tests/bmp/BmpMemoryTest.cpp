@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <stdexcept>
@@ -123,6 +124,75 @@ TEST(LoadMemory, LongRunsPastTheRowCostTheirPictureNotTheirSize) {
   const TSparseFile file(codes, codes.size());
   const TBitmap bitmap = LoadWithinPicturePlusAllowance(file);
   EXPECT_EQ(GetPixel(bitmap, 0, 0), 1u);
+}
+
+// One row of 2^27 pixels (2^30 for 2 bits) whose stored form is decoded into another: the row
+// is read in pieces, each landing where its pixels belong, the last one included.
+TEST(LoadMemory, LongRowsAreReadInPieces) {
+  constexpr std::int64_t kWidth = std::int64_t{1} << 27;
+  const struct {
+    const char* name;
+    std::uint16_t bits;
+    std::int64_t width;
+    std::vector<std::uint32_t> masks;
+    std::uint64_t storedPixel;  // every bit of it set
+    std::uint64_t decodedPixel;
+  } kCases[] = {
+      {"64-bit", 64, kWidth, {}, 0x2000200020002000, 0xFFFFFFFF},
+      {"32-bit 10-10-10-2",
+       32,
+       kWidth,
+       {0x3FF00000, 0xFFC00, 0x3FF, 0xC0000000},
+       0xFFFFFFFF,
+       0xFFFFFFFF},
+      {"16-bit 4-4-4-4", 16, kWidth, {0xF00, 0xF0, 0xF, 0xF000}, 0xFFFF, 0xFFFFFFFF},
+      {"2-bit", 2, kWidth * 8, {}, 0xFF, 3},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TBmpBuilder b;
+    b.infoSize = c.masks.size() == 4 ? 56 : 40;
+    b.width = static_cast<std::int32_t>(c.width);
+    b.height = 1;
+    b.bitCount = c.bits;
+    b.compression = c.masks.empty() ? 0 : 3;
+    b.masks = c.masks;
+    if (c.bits == 2) {
+      b.colorsUsed = 4;
+      b.palette.resize(4);
+    }
+    const std::vector<std::uint8_t> head = b.Build();
+    const std::uint64_t stride = (static_cast<std::uint64_t>(c.width) * c.bits + 31) / 32 * 4;
+    // Stored units: a pixel, or a byte of four 2-bit pixels.
+    const std::uint64_t unit = c.bits >= 8 ? c.bits / 8u : 1;
+    const std::uint64_t perUnit = c.bits >= 8 ? 1 : 8u / c.bits;
+    const std::uint64_t units = static_cast<std::uint64_t>(c.width) / perUnit;
+    std::vector<std::uint8_t> set(unit);
+    for (std::uint64_t i = 0; i < unit; ++i) {
+      set[i] = static_cast<std::uint8_t>(c.storedPixel >> (8 * i));
+    }
+    // The first unit, one either side of a likely piece boundary, one in the middle, the last.
+    const std::uint64_t marked[] = {0, (1 << 18) / unit - 1, (1 << 18) / unit, units / 2 + 1,
+                                    units - 1};
+    std::vector<TPatch> patches;
+    for (const std::uint64_t u : marked) {
+      patches.push_back({head.size() + u * unit, set});
+    }
+    const TSparseFile file(head, head.size() + stride, patches);
+    const TBitmap bitmap = LoadWithinPicturePlusAllowance(file);
+    ASSERT_EQ(bitmap.Width(), c.width);
+    for (const std::uint64_t u : marked) {
+      SCOPED_TRACE("stored unit " + std::to_string(u));
+      const auto first = static_cast<std::int32_t>(u * perUnit);
+      EXPECT_EQ(GetPixel(bitmap, first, 0), c.decodedPixel);
+      EXPECT_EQ(GetPixel(bitmap, first + static_cast<std::int32_t>(perUnit) - 1, 0),
+                c.decodedPixel);
+      if (u + 1 < units &&
+          std::find(std::begin(marked), std::end(marked), u + 1) == std::end(marked)) {
+        EXPECT_EQ(GetPixel(bitmap, first + static_cast<std::int32_t>(perUnit), 0), 0u);
+      }
+    }
+  }
 }
 
 }  // namespace
