@@ -23,6 +23,8 @@ class TRleCanvas {
         topDown_(layout.topDown) {}
 
   bool Full() const { return y_ >= height_; }
+  // Whether runs paint nothing until the next escape.
+  bool PastRowEnd() const { return x_ == width_; }
 
   void EndLine() {
     x_ = 0;
@@ -120,6 +122,17 @@ class TRleInput {
   // Past what Ensure made readable only where the source ends.
   void Skip(std::size_t count) { pos_ += std::min(count, Left()); }
 
+  // Skips the whole runs of `runBytes` bytes each from here to the next escape or the end of
+  // the window: past a row's end they paint nothing, and a file may hold millions of them.
+  void SkipRuns(std::size_t runBytes) {
+    const std::uint8_t* p = Here();
+    const std::uint8_t* end = window_.data() + window_.size();
+    while (static_cast<std::size_t>(end - p) >= runBytes && p[0] != 0) {
+      p += runBytes;
+    }
+    pos_ = static_cast<std::size_t>(p - window_.data());
+  }
+
  private:
   // Many times the longest code, a literal of 255 three-byte pixels.
   static constexpr std::size_t kWindowBytes = 64 * 1024;
@@ -178,6 +191,9 @@ void DecodeRleRows(const TBmpLayout& layout, TBmpSource& source, TBitmap& bitmap
   const std::size_t runBytes = layout.encoding == TBmpEncoding::kRle24 ? 4 : 2;
   std::uint32_t values[2] = {0, 0};
   while (!canvas.Full()) {
+    if (canvas.PastRowEnd()) {
+      in.SkipRuns(runBytes);
+    }
     const std::size_t held = in.Ensure(4);
     if (held < 2) {
       return;
