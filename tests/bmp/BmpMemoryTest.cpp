@@ -195,4 +195,26 @@ TEST(LoadMemory, LongRowsAreReadInPieces) {
   }
 }
 
+// Loading a picture over another needs room for both, and no more: the storage kept back from
+// the one before them gives way. Under a limit that fits two 256 MiB pictures, the same file
+// loads again and again.
+TEST(LoadMemory, RepeatedLoadsFitWhereTheFirstTwoDid) {
+  if (!AddressSpaceLimitsApply()) {
+    GTEST_SKIP() << "address-space limits do not apply under AddressSanitizer";
+  }
+  TBmpBuilder b;
+  b.width = 8192;
+  b.height = 8192;
+  b.bitCount = 32;
+  const std::vector<std::uint8_t> head = b.Build();
+  const TSparseFile file(head, head.size() + 256 * kMiB, {{head.size(), {1, 2, 3}}});
+  EXPECT_TRUE(SucceedsWithAddressSpace(600 * kMiB, [&file] {
+    TBitmap bitmap;
+    for (int load = 0; load < 4; ++load) {
+      LoadFromFile(bitmap, file.Path());
+    }
+    return GetPixel(bitmap, 0, 8191) == 0x030201u;
+  }));
+}
+
 }  // namespace
