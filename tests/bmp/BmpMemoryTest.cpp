@@ -126,10 +126,11 @@ TEST(LoadMemory, LongRunsPastTheRowCostTheirPictureNotTheirSize) {
   EXPECT_EQ(GetPixel(bitmap, 0, 0), 1u);
 }
 
-// One row of 2^27 pixels (2^30 for 2 bits) whose stored form is decoded into another: the row
-// is read in pieces, each landing where its pixels belong, the last one included.
+// One row whose stored form is decoded into another, wide enough that reading it whole would
+// pass the allowance: the row is read in pieces, each landing where its pixels belong, the
+// last one included.
 TEST(LoadMemory, LongRowsAreReadInPieces) {
-  constexpr std::int64_t kWidth = std::int64_t{1} << 27;
+  constexpr std::int64_t kWidth = std::int64_t{1} << 26;
   const struct {
     const char* name;
     std::uint16_t bits;
@@ -138,7 +139,7 @@ TEST(LoadMemory, LongRowsAreReadInPieces) {
     std::uint64_t storedPixel;  // every bit of it set
     std::uint64_t decodedPixel;
   } kCases[] = {
-      {"64-bit", 64, kWidth, {}, 0x2000200020002000, 0xFFFFFFFF},
+      {"64-bit", 64, 2 * kWidth, {}, 0x2000200020002000, 0xFFFFFFFF},
       {"32-bit 10-10-10-2",
        32,
        kWidth,
@@ -146,7 +147,7 @@ TEST(LoadMemory, LongRowsAreReadInPieces) {
        0xFFFFFFFF,
        0xFFFFFFFF},
       {"16-bit 4-4-4-4", 16, kWidth, {0xF00, 0xF0, 0xF, 0xF000}, 0xFFFF, 0xFFFFFFFF},
-      {"2-bit", 2, kWidth * 8, {}, 0xFF, 3},
+      {"2-bit", 2, 8 * kWidth, {}, 0xFF, 3},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
