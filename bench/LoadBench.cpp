@@ -20,7 +20,9 @@
 
 // Loading a 24-bit bitmap file from the page cache, next to merely reading the same file into
 // memory: the load should cost at most 1.1 times allocating a buffer and read()ing the file
-// into it.
+// into it. Run-length files whose size is out of all proportion to their 1 x 1 picture: 64 MiB
+// of runs past the row's end at most 10 times the read() of the file, and a file of 3 GiB whose
+// codes end in its first bytes at most twice the load of a 1 KB one.
 
 namespace {
 
@@ -61,6 +63,18 @@ class TBenchFile {
     }
     size_ = 54 + stride * static_cast<std::size_t>(height);
   }
+  // `contents` at the start of a file of `size` bytes, whose rest is a hole: it reads as
+  // zeros and takes no disk.
+  TBenchFile(const std::string& name, const std::vector<char>& contents, std::uint64_t size)
+      : path_(fs::temp_directory_path() /
+              ("flipside-load-" + name + "-" + std::to_string(getpid()) + ".bmp")),
+        size_(static_cast<std::size_t>(size)) {
+    {
+      std::ofstream out(path_, std::ios::binary);
+      out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
+    }
+    fs::resize_file(path_, size);
+  }
   ~TBenchFile() {
     std::error_code ignored;
     fs::remove(path_, ignored);
@@ -81,6 +95,50 @@ const TBenchFile& FileOfSize(std::int32_t width, std::int32_t height) {
   auto& file = files[{width, height}];
   if (!file) {
     file = std::make_unique<TBenchFile>(width, height);
+  }
+  return *file;
+}
+
+// A 1 x 1 RLE8 file: headers, a two-colour palette, then `codes`.
+std::vector<char> Rle8File(const std::vector<char>& codes) {
+  std::vector<char> file(62 + codes.size(), 0);
+  file[0] = 'B';
+  file[1] = 'M';
+  PutLittleEndian(file, 10, 62);
+  PutLittleEndian(file, 14, 40);
+  PutLittleEndian(file, 18, 1);
+  PutLittleEndian(file, 22, 1);
+  file[26] = 1;
+  file[28] = 8;
+  file[30] = 1;  // RLE8
+  PutLittleEndian(file, 46, 2);
+  PutLittleEndian(file, 58, 0xFFFFFF);
+  std::copy(codes.begin(), codes.end(), file.begin() + 62);
+  PutLittleEndian(file, 2, static_cast<std::uint32_t>(file.size()));
+  return file;
+}
+
+// 64 MiB of runs of 255 pixels: all but the first pixel of the first run fall past the row.
+const TBenchFile& LongRunsFile() {
+  static const TBenchFile file = [] {
+    std::vector<char> codes(std::size_t{64} << 20);
+    for (std::size_t i = 0; i < codes.size(); i += 2) {
+      codes[i] = static_cast<char>(255);
+      codes[i + 1] = 1;
+    }
+    const std::vector<char> contents = Rle8File(codes);
+    return TBenchFile("long-runs", contents, contents.size());
+  }();
+  return file;
+}
+
+// One pixel and the end of the picture, then zeros to `size` bytes.
+const TBenchFile& PaddedRleFile(std::uint64_t size) {
+  static std::map<std::uint64_t, std::unique_ptr<TBenchFile>> files;
+  auto& file = files[size];
+  if (!file) {
+    file = std::make_unique<TBenchFile>("padded-" + std::to_string(size), Rle8File({1, 1, 0, 1}),
+                                        size);
   }
   return *file;
 }
@@ -139,36 +197,44 @@ double Median(std::vector<double> values) {
   return *middle;
 }
 
-// The load, timed turn about with the baseline read into a new buffer, so that whatever else
-// runs on the machine slows both alike; which of the two goes first alternates. `vs_read` is
-// the ratio of their medians, the figure the load is held to.
+void Load(const TBenchFile& file) {
+  TBitmap bitmap;
+  LoadFromFile(bitmap, file.Path());
+  benchmark::DoNotOptimize(bitmap.ConstScanLine(0));
+}
+
+// The load, timed turn about with a baseline, so that whatever else runs on the machine slows
+// both alike; which of the two goes first alternates. `ratio` names the ratio of their medians,
+// the figure the load is held to, and `baselineMs` the baseline's median.
+void TimeLoadAgainst(benchmark::State& state, const TBenchFile& file,
+                     const std::function<void()>& baseline, const std::string& baselineMs,
+                     const std::string& ratio) {
+  std::vector<double> loads;
+  std::vector<double> baselines;
+  for (auto _ : state) {
+    const bool baselineFirst = loads.size() % 2 == 0;
+    if (baselineFirst) {
+      baselines.push_back(SecondsOf(baseline));
+    }
+    loads.push_back(SecondsOf([&file] { Load(file); }));
+    if (!baselineFirst) {
+      baselines.push_back(SecondsOf(baseline));
+    }
+    state.SetIterationTime(loads.back());
+  }
+  state.counters[baselineMs] = Median(baselines) * 1e3;
+  state.counters[ratio] = Median(loads) / Median(baselines);
+  SetCounters(state, file);
+}
+
+// Against the baseline read into a new buffer: `vs_read`.
 void TimeLoadAgainstRead(benchmark::State& state, const TBenchFile& file) {
-  const auto load = [&file] {
-    TBitmap bitmap;
-    LoadFromFile(bitmap, file.Path());
-    benchmark::DoNotOptimize(bitmap.ConstScanLine(0));
-  };
   const auto read = [&file] {
     TPixelBuffer buffer(file.Size());
     ReadInto(file, buffer.Data());
     benchmark::DoNotOptimize(buffer.Data());
   };
-  std::vector<double> loads;
-  std::vector<double> reads;
-  for (auto _ : state) {
-    const bool readFirst = loads.size() % 2 == 0;
-    if (readFirst) {
-      reads.push_back(SecondsOf(read));
-    }
-    loads.push_back(SecondsOf(load));
-    if (!readFirst) {
-      reads.push_back(SecondsOf(read));
-    }
-    state.SetIterationTime(loads.back());
-  }
-  state.counters["read_ms"] = Median(reads) * 1e3;
-  state.counters["vs_read"] = Median(loads) / Median(reads);
-  SetCounters(state, file);
+  TimeLoadAgainst(state, file, read, "read_ms", "vs_read");
 }
 
 void BM_LoadFromFile(benchmark::State& state) {
@@ -181,6 +247,19 @@ void BM_LoadNarrowTallFile(benchmark::State& state) {
   TimeLoadAgainstRead(state, FileOfSize(8, 2'000'000));
 }
 
+// Runs past the row's end must cost nothing per pixel they ask for: the work follows the file.
+void BM_LoadLongRunsPastTheRow(benchmark::State& state) {
+  TimeLoadAgainstRead(state, LongRunsFile());
+}
+
+// Codes that end the picture in the first bytes of 3 GiB: nothing after them is read.
+void BM_LoadPaddedRleFile(benchmark::State& state) {
+  const TBenchFile& small = PaddedRleFile(1024);
+  TimeLoadAgainst(
+      state, PaddedRleFile(std::uint64_t{3} << 30), [&small] { Load(small); }, "small_ms",
+      "vs_small");
+}
+
 void Sizes(benchmark::internal::Benchmark* b) {
   b->Args({8192, 8192})->Args({4000, 3000})->Unit(benchmark::kMillisecond);
 }
@@ -189,6 +268,8 @@ BENCHMARK(BM_ReadFileIntoNewBuffer)->Apply(Sizes)->UseRealTime();
 BENCHMARK(BM_ReadFileIntoReusedBuffer)->Apply(Sizes)->UseRealTime();
 BENCHMARK(BM_LoadFromFile)->Apply(Sizes)->UseManualTime();
 BENCHMARK(BM_LoadNarrowTallFile)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_LoadLongRunsPastTheRow)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_LoadPaddedRleFile)->Unit(benchmark::kMicrosecond)->UseManualTime();
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <utility>
 
@@ -87,6 +88,29 @@ class TSpareMapping {
     return data;
   }
 
+  // The spare as Take gives it, but reading as zero bytes: its pages are dropped, so that the
+  // next touch of each gets a fresh zero page, as a new mapping's would.
+  void* TakeCleared(std::size_t size) {
+    void* data = Take(size);
+    if (data != nullptr && madvise(data, size, MADV_DONTNEED) != 0) {
+      std::memset(data, 0, size);
+    }
+    return data;
+  }
+
+  void Release() {
+    void* data = nullptr;
+    std::size_t size = 0;
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      data = std::exchange(data_, nullptr);
+      size = std::exchange(size_, 0);
+    }
+    if (data != nullptr) {
+      munmap(data, size);
+    }
+  }
+
   // Keeps the mapping at data as the spare, releasing the spare before it.
   void Keep(void* data, std::size_t size) {
 #ifdef MADV_FREE
@@ -131,6 +155,36 @@ void* Map(std::size_t size) {
   return p;
 }
 
+// Storage for a buffer of `size` bytes, from 1 MiB on: the spare where the contents do not
+// matter, else a fresh mapping. The spare is never the reason that memory runs out: when a
+// fresh mapping fails, a zero-filled buffer takes the spare (cleared) where it is large
+// enough, and otherwise the spare is released before the mapping is tried again.
+void* MapBuffer(std::size_t size, TPixelFill fill) {
+  void* p = fill == TPixelFill::kAny ? Spare().Take(size) : nullptr;
+  if (p == nullptr) {
+    p = Map(size);
+  }
+  if (p == nullptr && fill == TPixelFill::kZero) {
+    p = Spare().TakeCleared(size);
+  }
+  if (p == nullptr) {
+    Spare().Release();
+    p = Map(size);
+  }
+  return p;
+}
+
+// Heap storage for a small buffer, zero-filled; the spare makes way for it where memory runs
+// short.
+void* AllocateBuffer(std::size_t size) {
+  void* p = std::calloc(size, 1);
+  if (p == nullptr) {
+    Spare().Release();
+    p = std::calloc(size, 1);
+  }
+  return p;
+}
+
 }  // namespace
 
 TPixelBuffer::TPixelBuffer(std::size_t size, TPixelFill fill) : size_(size) {
@@ -138,10 +192,7 @@ TPixelBuffer::TPixelBuffer(std::size_t size, TPixelFill fill) : size_(size) {
     return;
   }
   if (size >= kMapThreshold) {
-    void* p = fill == TPixelFill::kAny ? Spare().Take(size) : nullptr;
-    if (p == nullptr) {
-      p = Map(size);
-    }
+    void* p = MapBuffer(size, fill);
     if (p == nullptr) {
       throw EOutOfMemory();
     }
@@ -149,7 +200,7 @@ TPixelBuffer::TPixelBuffer(std::size_t size, TPixelFill fill) : size_(size) {
     mapped_ = true;
     return;
   }
-  data_ = static_cast<std::uint8_t*>(std::calloc(size, 1));
+  data_ = static_cast<std::uint8_t*>(AllocateBuffer(size));
   if (data_ == nullptr) {
     throw EOutOfMemory();
   }

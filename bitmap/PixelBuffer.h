@@ -12,7 +12,8 @@ enum class TPixelFill : std::uint8_t {
 // Memory for picture rows; failure to get it raises EOutOfMemory. From 1 MiB on a buffer is a
 // mapping of its own, asking for huge pages. The storage of the last such buffer released is
 // kept for the next buffer whose contents do not matter, instead of going back at once: a
-// zero-filled buffer takes fresh pages, which cost nothing until they are touched.
+// zero-filled buffer takes fresh pages, which cost nothing until they are touched. Where memory
+// runs short the spare gives way: it never makes an allocation fail that fits without it.
 class TPixelBuffer {
  public:
   TPixelBuffer() = default;

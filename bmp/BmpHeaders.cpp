@@ -129,8 +129,12 @@ TBmpHeaders ParseBmpHeaders(std::span<const std::uint8_t> prefix, std::uint64_t 
                               ? "Not a bitmap file: it does not begin with \"BM\""
                               : "Bitmap array's first picture does not begin with \"BM\"");
   }
-  if (file.size() < kFileHeaderSize + 4) {
+  if (file.size() < kFileHeaderSize) {
     throw EInvalidGraphic("Bitmap file ends inside its file header");
+  }
+  // The info header begins with its own size, which must be there to tell its kind.
+  if (file.size() < kFileHeaderSize + 4) {
+    throw EInvalidGraphic("Bitmap file ends inside its info header");
   }
   TBmpHeaders h;
   h.fileSize = fileSize;

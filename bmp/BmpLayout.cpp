@@ -28,10 +28,6 @@ void CheckCompression(const TBmpHeaders& h) {
   }
 }
 
-bool IsRle(TBmpCompression c) {
-  return c == TBmpCompression::kRle4 || c == TBmpCompression::kRle8 || c == TBmpCompression::kRle24;
-}
-
 bool IsEmbedded(TBmpCompression c) {
   return c == TBmpCompression::kJpeg || c == TBmpCompression::kPng;
 }
@@ -58,6 +54,9 @@ void CheckDepth(const TBmpHeaders& h) {
   }
 }
 
+// The planes field is passed over: the bit count alone says how pixels are stored. Top-down
+// run-length pictures, which the format forbids, are read all the same, as their rows' order
+// is plain.
 void CheckShape(const TBmpHeaders& h) {
   if (h.width <= 0) {
     Refuse("width " + Str(h.width) + " is not positive");
@@ -65,22 +64,16 @@ void CheckShape(const TBmpHeaders& h) {
   if (h.height == 0 || h.height == INT32_MIN) {
     Refuse("height " + Str(h.height) + " is not usable");
   }
-  if (h.planes != 1) {
-    Refuse("has " + Str(h.planes) + " planes instead of 1");
-  }
-  if (h.height < 0 && IsRle(h.compression)) {
-    Refuse("is compressed and top-down, which the format does not allow");
-  }
 }
 
 void CheckLimit(const TBmpLayout& layout) {
   const std::uint64_t rows = static_cast<std::uint64_t>(layout.height);
   const std::uint64_t bytes =
       RowStrideFor(layout.width, StorageBitsPerPixel(layout.format, 32)) * rows;
-  // Both factors are below 2^35 and 2^31, so the product cannot wrap.
+  // The factors are below 2^35 and 2^31, so the product cannot wrap; it can pass 2^63.
   if (bytes > kMaxPixelBytes) {
     Refuse("of " + Str(layout.width) + " x " + Str(layout.height) + " pixels would need " +
-           Str(static_cast<std::int64_t>(bytes)) + " bytes, more than the limit of 2 GiB");
+           std::to_string(bytes) + " bytes, more than the limit of 2 GiB");
   }
 }
 
@@ -151,25 +144,42 @@ void ChooseEncoding(const TBmpHeaders& h, TBmpLayout& layout) {
   }
 }
 
+// Where the pixels begin. Some writers leave the offset 0; the pixels then follow the palette,
+// of as many entries as the header declares (at most what a paletted depth can index), or the
+// masks.
+std::uint64_t PixelOffsetOf(const TBmpHeaders& h) {
+  if (h.pixelOffset != 0) {
+    return h.pixelOffset;
+  }
+  std::uint64_t entries = h.colorsUsed;
+  if (h.bitCount <= 8) {
+    const std::uint64_t indexable = std::uint64_t{1} << h.bitCount;
+    entries = entries == 0 ? indexable : std::min<std::uint64_t>(entries, indexable);
+  }
+  return h.paletteOffset + entries * static_cast<std::uint64_t>(h.paletteEntrySize);
+}
+
 // Where the palette and the pixels lie. The palette is whatever the header declares, clamped
 // to what the depth can index and to the room before the pixels, as older writers of short
 // palettes rely on.
 void PlaceData(const TBmpHeaders& h, TBmpLayout& layout) {
-  if (h.pixelOffset < h.paletteOffset) {
+  const std::uint64_t pixelOffset = PixelOffsetOf(h);
+  if (pixelOffset < h.paletteOffset) {
     Refuse("pixel data offset " + Str(h.pixelOffset) + " lies inside its headers");
   }
-  if (h.pixelOffset >= h.fileSize) {
-    Refuse("pixel data offset " + Str(h.pixelOffset) + " lies at or beyond the end of the " +
-           Str(static_cast<std::int64_t>(h.fileSize)) + "-byte file");
+  if (pixelOffset >= h.fileSize) {
+    Refuse("pixel data offset " + std::to_string(pixelOffset) +
+           (h.pixelOffset == 0 ? " (0 in the header, taken as the end of the palette)" : "") +
+           " lies at or beyond the end of the " + std::to_string(h.fileSize) + "-byte file");
   }
-  layout.pixelOffset = h.pixelOffset;
+  layout.pixelOffset = pixelOffset;
   layout.paletteOffset = h.paletteOffset;
   layout.paletteEntrySize = h.paletteEntrySize;
   if (h.bitCount <= 8) {
     const std::uint64_t indexable = std::uint64_t{1} << h.bitCount;
     const std::uint64_t declared = h.colorsUsed == 0 ? indexable : h.colorsUsed;
     const std::uint64_t room =
-        (h.pixelOffset - h.paletteOffset) / static_cast<std::uint64_t>(h.paletteEntrySize);
+        (pixelOffset - h.paletteOffset) / static_cast<std::uint64_t>(h.paletteEntrySize);
     layout.paletteCount = static_cast<std::uint32_t>(std::min({declared, indexable, room}));
   }
   layout.stride = RowStrideFor(layout.width, layout.bitCount);

@@ -7,9 +7,10 @@
 
 // Run-length decoding. Codes come in byte pairs: a run (count, value), or an escape (0, n):
 // n = 0 ends the line, 1 ends the picture, 2 moves by the next two bytes (right, up), and
-// n >= 3 starts n literal pixels padded to an even number of bytes. Rows run bottom-up.
-// Runs past the right edge are cut off there, a move past the top ends the picture, and
-// pixels no code writes keep palette index 0 (black for 24-bit).
+// n >= 3 starts n literal pixels padded to an even number of bytes. Rows run bottom-up, or
+// top-down for a picture of negative height, where a move goes down. Runs past the right edge
+// are cut off there, a move past the last row ends the picture, and pixels no code writes keep
+// palette index 0 (black for 24-bit).
 
 namespace {
 
@@ -19,9 +20,12 @@ class TRleCanvas {
       : bitmap_(bitmap),
         encoding_(layout.encoding),
         width_(static_cast<std::uint64_t>(layout.width)),
-        height_(static_cast<std::uint64_t>(layout.height)) {}
+        height_(static_cast<std::uint64_t>(layout.height)),
+        topDown_(layout.topDown) {}
 
   bool Full() const { return y_ >= height_; }
+  // Whether runs paint nothing until the next escape.
+  bool PastRowEnd() const { return x_ == width_; }
 
   void EndLine() {
     x_ = 0;
@@ -29,8 +33,23 @@ class TRleCanvas {
   }
 
   void Move(unsigned right, unsigned up) {
-    x_ += right;
+    x_ = std::min(x_ + right, width_);
     MoveUp(up);
+  }
+
+  // `count` pixels from the current place on, alternately values[0] and values[1]; those past
+  // the row's end are dropped at no cost.
+  void PutRun(const std::uint32_t (&values)[2], unsigned count) {
+    const std::uint64_t painted = std::min<std::uint64_t>(count, width_ - x_);
+    if (painted > 0 && encoding_ == TBmpEncoding::kRle8) {
+      std::memset(Row() + x_, static_cast<int>(values[0]), static_cast<std::size_t>(painted));
+      x_ += painted;
+    } else {
+      for (std::uint64_t i = 0; i < painted; ++i) {
+        Put(values[i % 2]);
+      }
+    }
+    x_ = std::min(x_ + (count - painted), width_);
   }
 
   // One pixel at the current place, then one place right; off the row it is dropped.
@@ -53,8 +72,8 @@ class TRleCanvas {
           row[x_] = static_cast<std::uint8_t>(value);
           break;
       }
+      ++x_;
     }
-    ++x_;
   }
 
  private:
@@ -67,7 +86,7 @@ class TRleCanvas {
 
   std::uint8_t* Row() {
     if (row_ == nullptr) {
-      row_ = bitmap_.ScanLine(static_cast<std::int32_t>(height_ - 1 - y_));
+      row_ = bitmap_.ScanLine(static_cast<std::int32_t>(topDown_ ? y_ : height_ - 1 - y_));
     }
     return row_;
   }
@@ -76,59 +95,75 @@ class TRleCanvas {
   TBmpEncoding encoding_;
   std::uint64_t width_;
   std::uint64_t height_;
-  std::uint64_t x_ = 0;
-  std::uint64_t y_ = 0;  // stored row: 0 is the bottom one
+  bool topDown_;
+  std::uint64_t x_ = 0;  // at most width_: past the row's end all places are alike
+  std::uint64_t y_ = 0;  // stored row: 0 is the first one the file holds
   std::uint8_t* row_ = nullptr;
 };
 
-class TByteCursor {
+// The codes, read through a window that moves along the file as they are used, so that memory
+// stays the same however long the file is and a file whose codes end early is read no further.
+class TRleInput {
  public:
-  explicit TByteCursor(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+  TRleInput(TBmpSource& source, std::uint64_t offset) : source_(source), windowStart_(offset) {}
 
-  std::size_t Left() const { return bytes_.size() - pos_; }
-  const std::uint8_t* Here() const { return bytes_.data() + pos_; }
+  // Makes `count` bytes (at most kWindowBytes) readable from Here() on, fewer only where the
+  // source ends; returns how many are.
+  std::size_t Ensure(std::size_t count) {
+    if (Left() < count && !ended_) {
+      windowStart_ += pos_;
+      window_ = source_.Read(windowStart_, kWindowBytes, scratch_);
+      pos_ = 0;
+      ended_ = window_.size() < kWindowBytes;
+    }
+    return Left();
+  }
+
+  const std::uint8_t* Here() const { return window_.data() + pos_; }
+  // Past what Ensure made readable only where the source ends.
   void Skip(std::size_t count) { pos_ += std::min(count, Left()); }
 
-  bool Take(std::uint8_t& value) {
-    if (Left() == 0) {
-      return false;
+  // Skips the whole runs of `runBytes` bytes each from here to the next escape or the end of
+  // the window: past a row's end they paint nothing, and a file may hold millions of them.
+  void SkipRuns(std::size_t runBytes) {
+    const std::uint8_t* p = Here();
+    const std::uint8_t* end = window_.data() + window_.size();
+    while (static_cast<std::size_t>(end - p) >= runBytes && p[0] != 0) {
+      p += runBytes;
     }
-    value = bytes_[pos_++];
-    return true;
+    pos_ = static_cast<std::size_t>(p - window_.data());
   }
 
  private:
-  std::span<const std::uint8_t> bytes_;
+  // Many times the longest code, a literal of 255 three-byte pixels.
+  static constexpr std::size_t kWindowBytes = 64 * 1024;
+
+  std::size_t Left() const { return window_.size() - pos_; }
+
+  TBmpSource& source_;
+  TPixelBuffer scratch_;
+  std::span<const std::uint8_t> window_;
+  std::uint64_t windowStart_;
   std::size_t pos_ = 0;
+  bool ended_ = false;
 };
 
-// A run of `count` copies of a value: RLE4 alternates the value's two nibbles, RLE24 reads
-// its colour from the next three bytes (the first of them already in `first`).
-bool PaintRun(TBmpEncoding encoding, unsigned count, std::uint8_t first, TByteCursor& in,
-              TRleCanvas& canvas) {
-  std::uint32_t values[2] = {first, first};
+// The two values a run alternates: RLE4 the nibbles of its value byte, RLE24 the colour in the
+// three bytes from its value byte on, RLE8 the value byte twice.
+void RunValues(TBmpEncoding encoding, const std::uint8_t* value, std::uint32_t (&values)[2]) {
   if (encoding == TBmpEncoding::kRle4) {
-    values[0] = first >> 4;
-    values[1] = first & 0x0Fu;
-  } else if (encoding == TBmpEncoding::kRle24) {
-    std::uint8_t green = 0;
-    std::uint8_t red = 0;
-    if (!in.Take(green) || !in.Take(red)) {
-      return false;
-    }
-    values[0] = values[1] = first | (std::uint32_t{green} << 8) | (std::uint32_t{red} << 16);
+    values[0] = value[0] >> 4;
+    values[1] = value[0] & 0x0Fu;
+  } else {
+    values[0] = values[1] = encoding == TBmpEncoding::kRle24 ? Load24(value) : value[0];
   }
-  for (unsigned i = 0; i < count; ++i) {
-    canvas.Put(values[i % 2]);
-  }
-  return true;
 }
 
 // `count` literal pixels; a file that ends inside them keeps the pixels it holds.
-bool PaintLiteral(TBmpEncoding encoding, unsigned count, TByteCursor& in, TRleCanvas& canvas) {
+bool PaintLiteral(TBmpEncoding encoding, unsigned count, TRleInput& in, TRleCanvas& canvas) {
   const std::size_t pixelBytes = encoding == TBmpEncoding::kRle24 ? 3 : 1;
   const std::size_t bytes = encoding == TBmpEncoding::kRle4 ? (count + 1) / 2 : count * pixelBytes;
-  const std::size_t held = std::min(bytes, in.Left());
+  const std::size_t held = std::min(bytes, in.Ensure(bytes + bytes % 2));
   const std::uint8_t* p = in.Here();
   if (encoding == TBmpEncoding::kRle4) {
     const std::size_t nibbles = std::min<std::size_t>(count, held * 2);
@@ -147,40 +182,51 @@ bool PaintLiteral(TBmpEncoding encoding, unsigned count, TByteCursor& in, TRleCa
 }  // namespace
 
 void DecodeRleRows(const TBmpLayout& layout, TBmpSource& source, TBitmap& bitmap) {
-  // The codes are read whole: compressed data is small next to the picture it gives.
-  TPixelBuffer scratch;
-  const std::uint64_t length = source.Size() - std::min(source.Size(), layout.pixelOffset);
   TRleCanvas canvas(layout, bitmap);
-  TByteCursor in(source.Read(layout.pixelOffset, static_cast<std::size_t>(length), scratch));
-  std::uint8_t count = 0;
-  std::uint8_t code = 0;
-  while (!canvas.Full() && in.Take(count) && in.Take(code)) {
-    if (count > 0) {
-      if (!PaintRun(layout.encoding, count, code, in, canvas)) {
+  TRleInput in(source, layout.pixelOffset);
+  // A run is its count and a value: one byte, or three for RLE24.
+  const std::size_t runBytes = layout.encoding == TBmpEncoding::kRle24 ? 4 : 2;
+  std::uint32_t values[2] = {0, 0};
+  while (!canvas.Full()) {
+    if (canvas.PastRowEnd()) {
+      in.SkipRuns(runBytes);
+    }
+    const std::size_t held = in.Ensure(4);
+    if (held < 2) {
+      return;
+    }
+    const std::uint8_t* p = in.Here();
+    if (p[0] > 0) {
+      if (held < runBytes) {
         return;
       }
+      RunValues(layout.encoding, p + 1, values);
+      canvas.PutRun(values, p[0]);
+      in.Skip(runBytes);
       continue;
     }
-    switch (code) {
+    switch (p[1]) {
       case 0:
         canvas.EndLine();
+        in.Skip(2);
         break;
       case 1:
         return;
-      case 2: {
-        std::uint8_t right = 0;
-        std::uint8_t up = 0;
-        if (!in.Take(right) || !in.Take(up)) {
+      case 2:
+        if (held < 4) {
           return;
         }
-        canvas.Move(right, up);
+        canvas.Move(p[2], p[3]);
+        in.Skip(4);
+        break;
+      default: {
+        const unsigned count = p[1];
+        in.Skip(2);
+        if (!PaintLiteral(layout.encoding, count, in, canvas)) {
+          return;
+        }
         break;
       }
-      default:
-        if (!PaintLiteral(layout.encoding, code, in, canvas)) {
-          return;
-        }
-        break;
     }
   }
 }

@@ -41,13 +41,56 @@ class TRowTargets {
   bool topDown_;
 };
 
-// Calls decode(stored, bytes, row) for each stored row that the data holds, in file order,
-// reading a chunk of whole rows at a time; `bytes` is a whole stored row, or less for the last
-// row of a file cut short.
+// How many of a row's pixels `bytes` stored bytes from the pixel `first` on hold whole.
+std::size_t PixelsHeld(const TBmpLayout& layout, std::uint64_t first, std::size_t bytes) {
+  const auto bits = static_cast<std::uint64_t>(layout.bitCount);
+  const std::uint64_t left = static_cast<std::uint64_t>(layout.width) - first;
+  return static_cast<std::size_t>(std::min<std::uint64_t>(left, bytes * 8 / bits));
+}
+
+// ForEachStoredRow for rows longer than a chunk: each is read in pieces of about a chunk that
+// end on a whole stored pixel (or byte of pixels), so that scratch memory stays bounded
+// however wide the picture.
+template <class TDecodeRow>
+void ForEachPieceOfLongRows(const TBmpLayout& layout, TBmpSource& source, TBitmap& bitmap,
+                            TDecodeRow decode) {
+  const std::uint64_t stride = layout.stride;
+  const auto bits = static_cast<std::uint64_t>(layout.bitCount);
+  const std::uint64_t unit = bits >= 8 ? bits / 8 : 1;
+  const std::uint64_t piece = kChunkBytes - kChunkBytes % unit;
+  const auto targetBits = static_cast<std::uint64_t>(bitmap.BitsPerPixel());
+  const auto width = static_cast<std::uint64_t>(layout.width);
+  const TRowTargets targets(layout, bitmap);
+  TPixelBuffer scratch;
+  for (std::int64_t r = 0; r < layout.height; ++r) {
+    const std::uint64_t rowStart = layout.pixelOffset + static_cast<std::uint64_t>(r) * stride;
+    // Pieces start on whole bytes of the target too: a piece of 2-bit pixels is a multiple of
+    // four of them, giving whole bytes of 4-bit ones.
+    for (std::uint64_t start = 0; start * 8 / bits < width; start += piece) {
+      const std::uint64_t first = start * 8 / bits;
+      const std::uint64_t wanted = std::min(piece, stride - start);
+      const std::span<const std::uint8_t> chunk =
+          source.Read(rowStart + start, static_cast<std::size_t>(wanted), scratch);
+      decode(chunk.data(), PixelsHeld(layout, first, chunk.size()),
+             targets[r] + first * targetBits / 8);
+      if (chunk.size() < wanted) {
+        return;
+      }
+    }
+  }
+}
+
+// Calls decode(stored, count, row) for the stored rows that the data holds, in file order:
+// `count` pixels from `stored` go to `row`. Rows of up to a chunk are read a chunk of whole
+// rows at a time, and `count` is the width, or less for the last row of a file cut short;
+// longer rows come in pieces, `row` pointing at the first pixel of each.
 template <class TDecodeRow>
 void ForEachStoredRow(const TBmpLayout& layout, TBmpSource& source, TBitmap& bitmap,
                       TDecodeRow decode) {
   const std::uint64_t stride = layout.stride;
+  if (stride > kChunkBytes) {
+    return ForEachPieceOfLongRows(layout, source, bitmap, decode);
+  }
   const TRowTargets targets(layout, bitmap);
   const std::int64_t rowsPerChunk =
       static_cast<std::int64_t>(std::max<std::uint64_t>(1, kChunkBytes / stride));
@@ -64,7 +107,7 @@ void ForEachStoredRow(const TBmpLayout& layout, TBmpSource& source, TBitmap& bit
         return;
       }
       const auto bytes = static_cast<std::size_t>(std::min(stride, chunk.size() - start));
-      decode(chunk.data() + start, bytes, targets[first + i]);
+      decode(chunk.data() + start, PixelsHeld(layout, 0, bytes), targets[first + i]);
     }
     if (chunk.size() < wanted) {
       return;
@@ -143,20 +186,16 @@ void DecodeCopiedRows(const TBmpLayout& layout, TBmpSource& source, TBitmap& bit
   if (layout.stride >= kDirectRowBytes && layout.stride == bitmap.RowStride()) {
     return ReadRowsInPlace(layout, source, bitmap, pixelBytes);
   }
-  const std::size_t rowBytes = bitmap.RowBytes();
+  const auto bits = static_cast<std::size_t>(layout.bitCount);
   ForEachStoredRow(layout, source, bitmap,
-                   [=](const std::uint8_t* stored, std::size_t bytes, std::uint8_t* row) {
-                     const std::size_t held =
-                         bytes >= rowBytes ? rowBytes : bytes - bytes % pixelBytes;
-                     std::memcpy(row, stored, held);
+                   [bits](const std::uint8_t* stored, std::size_t count, std::uint8_t* row) {
+                     std::memcpy(row, stored, (count * bits + 7) / 8);
                    });
 }
 
 void DecodeTwoBitRows(const TBmpLayout& layout, TBmpSource& source, TBitmap& bitmap) {
-  const std::size_t width = static_cast<std::size_t>(layout.width);
   ForEachStoredRow(layout, source, bitmap,
-                   [width](const std::uint8_t* stored, std::size_t bytes, std::uint8_t* row) {
-                     const std::size_t count = std::min(width, bytes * 4);
+                   [](const std::uint8_t* stored, std::size_t count, std::uint8_t* row) {
                      for (std::size_t x = 0; x < count; ++x) {
                        const unsigned index = (stored[x / 4] >> (6 - 2 * (x % 4))) & 3u;
                        row[x / 2] |= static_cast<std::uint8_t>(x % 2 == 0 ? index << 4 : index);
@@ -166,11 +205,9 @@ void DecodeTwoBitRows(const TBmpLayout& layout, TBmpSource& source, TBitmap& bit
 
 void DecodeBitFieldRows(const TBmpLayout& layout, TBmpSource& source, TBitmap& bitmap) {
   const TMaskUnpacker unpacker(layout.masks);
-  const std::size_t width = static_cast<std::size_t>(layout.width);
   const std::size_t pixelBytes = static_cast<std::size_t>(layout.bitCount) / 8;
   ForEachStoredRow(layout, source, bitmap,
-                   [&](const std::uint8_t* stored, std::size_t bytes, std::uint8_t* row) {
-                     const std::size_t count = std::min(width, bytes / pixelBytes);
+                   [&](const std::uint8_t* stored, std::size_t count, std::uint8_t* row) {
                      for (std::size_t x = 0; x < count; ++x, stored += pixelBytes, row += 4) {
                        unpacker.Unpack(pixelBytes == 2 ? Load16(stored) : Load32(stored), row);
                      }
@@ -179,10 +216,8 @@ void DecodeBitFieldRows(const TBmpLayout& layout, TBmpSource& source, TBitmap& b
 
 void DecodeFixed64Rows(const TBmpLayout& layout, TBmpSource& source, TBitmap& bitmap) {
   const auto srgb = SrgbTable();
-  const std::size_t width = static_cast<std::size_t>(layout.width);
   ForEachStoredRow(layout, source, bitmap,
-                   [&](const std::uint8_t* stored, std::size_t bytes, std::uint8_t* row) {
-                     const std::size_t count = std::min(width, bytes / 8);
+                   [&](const std::uint8_t* stored, std::size_t count, std::uint8_t* row) {
                      for (std::size_t x = 0; x < count; ++x, stored += 8, row += 4) {
                        row[0] = srgb[static_cast<std::size_t>(ClampFixed(stored))];
                        row[1] = srgb[static_cast<std::size_t>(ClampFixed(stored + 2))];

@@ -9,6 +9,7 @@
 #include <string>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "bitmap/Bitmap.h"
 #include "bitmap/Exceptions.h"
@@ -37,6 +38,29 @@ class TFileDescriptor {
   int fd_;
 };
 
+// The bytes the file holds. Files under /proc and /sys, and some network file systems, report
+// a size of 0 whatever they hold; for them the size is found by reading, a window at a time.
+std::uint64_t SizeOf(int fd, const struct stat& info) {
+  if (info.st_size > 0) {
+    return static_cast<std::uint64_t>(info.st_size);
+  }
+  std::vector<std::uint8_t> window(64 * 1024);
+  std::uint64_t size = 0;
+  for (;;) {
+    const ssize_t got = pread(fd, window.data(), window.size(), static_cast<off_t>(size));
+    if (got < 0 && errno == EINTR) {
+      continue;
+    }
+    if (got < 0) {
+      throw std::system_error(errno, std::generic_category());
+    }
+    if (got == 0) {
+      return size;
+    }
+    size += static_cast<std::uint64_t>(got);
+  }
+}
+
 // The file is read, never mapped: another program may shorten it while it loads (an editor
 // saving over it), and a mapping would then fault where a read merely comes back short.
 TBitmap DecodeFile(const std::string& path) {
@@ -53,8 +77,8 @@ TBitmap DecodeFile(const std::string& path) {
     throw EInvalidGraphic("Cannot read " + path + ": " +
                           (S_ISDIR(info.st_mode) ? "it is a directory" : "not a regular file"));
   }
-  TBmpFileSource source(file.Get(), static_cast<std::uint64_t>(info.st_size));
   try {
+    TBmpFileSource source(file.Get(), SizeOf(file.Get(), info));
     return DecodeBmp(source);
   } catch (const std::system_error& e) {
     throw EInvalidGraphic("Cannot read " + path + ": " + Reason(e.code().value()));

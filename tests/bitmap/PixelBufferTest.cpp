@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "bitmap/PixelBuffer.h"
+#include "support/ProcessMemory.h"
 
 namespace {
 
@@ -58,6 +59,29 @@ TEST(PixelBuffer, MovesOwnership) {
   third = std::move(second);
   EXPECT_EQ(third.Data(), data);
   EXPECT_EQ(third.Size(), std::size_t{3} << 20);
+}
+
+// The spare never makes an allocation fail that would fit without it. With room for the
+// picture shown and one more, the next zero-filled picture takes the spare, cleared, where it
+// is large enough, and fresh memory once the spare is released where it is not.
+TEST(PixelBuffer, KeptSpareGivesWayWhenMemoryRunsShort) {
+  if (!AddressSpaceLimitsApply()) {
+    GTEST_SKIP() << "address-space limits do not apply under AddressSanitizer";
+  }
+  constexpr std::size_t kMiB = std::size_t{1} << 20;
+  constexpr std::size_t kPicture = 256 * kMiB;
+  for (const std::size_t spare : {kPicture, kPicture / 2}) {
+    SCOPED_TRACE("spare of " + std::to_string(spare / kMiB) + " MiB");
+    EXPECT_TRUE(SucceedsWithAddressSpace(600 * kMiB, [spare] {
+      const TPixelBuffer shown(kPicture, TPixelFill::kAny);
+      {
+        TPixelBuffer released(spare, TPixelFill::kAny);
+        std::fill(released.Data(), released.Data() + spare, 0xA5);
+      }
+      const TPixelBuffer next(kPicture);
+      return std::all_of(next.Data(), next.Data() + kPicture, [](auto b) { return b == 0; });
+    }));
+  }
 }
 
 }  // namespace

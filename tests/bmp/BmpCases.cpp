@@ -196,6 +196,49 @@ void AddDirectCases(std::vector<TAcceptedBmp>& cases) {
       TPixelFormat::pf32bit, {0xFF0000FF, 0x0000FF80, 0x00FF00FF, 0xBC0000FF}, true));
 }
 
+// Fields most readers pass over: the planes, and a pixel offset of 0, taken to mean that the
+// pixels follow the palette or masks.
+void AddLenientCases(std::vector<TAcceptedBmp>& cases) {
+  const auto p = kPalette;
+  for (const std::uint16_t planes : {0, 2, 30000}) {
+    TBmpBuilder b = Direct(24, {{0xFF0000, 0x00FF00}, {0x0000FF, 0xFFFFFF}});
+    b.planes = planes;
+    cases.push_back(Accept(std::to_string(planes) + " planes: the field is not used", b,
+                           TPixelFormat::pf24bit, {kBlue, kWhite, kRed, kGreen}));
+  }
+  const auto atZero = [](TBmpBuilder b) {
+    b.offsetField = 0;
+    return b;
+  };
+  cases.push_back(Accept("pixel offset 0: 8-bit pixels follow the declared palette",
+                         atZero(Paletted(8, 6, {{1, 2, 3}, {4, 5, 0}})), TPixelFormat::pf8bit,
+                         Shades(p, {4, 5, 0, 1, 2, 3})));
+  TBmpBuilder wholePalette = Paletted(4, 6, {{0, 1}, {2, 3}});
+  wholePalette.colorsUsed = 0;
+  wholePalette.palette.resize(16);
+  cases.push_back(Accept("pixel offset 0: colour count 0 means a palette of the whole depth",
+                         atZero(wholePalette), TPixelFormat::pf4bit, Shades(p, {2, 3, 0, 1})));
+  TBmpBuilder core = Paletted(1, 2, {{1, 0, 0}, {0, 1, 1}});
+  core.infoSize = 12;
+  cases.push_back(Accept("pixel offset 0 after a 12-byte header's 3-byte entries", atZero(core),
+                         TPixelFormat::pf1bit, Shades(p, {0, 1, 1, 1, 0, 0})));
+  cases.push_back(
+      Accept("pixel offset 0: 16-bit pixels follow the masks",
+             atZero(Direct(16, {{0xF800, 0x07E0}, {0x001F, 0x0400}}, {0xF800, 0x07E0, 0x1F})),
+             TPixelFormat::pf16bit, {kBlue, 0x008200FF, kRed, kGreen}));
+  cases.push_back(Accept("pixel offset 0: 24-bit pixels follow the header",
+                         atZero(Direct(24, {{0xFF0000, 0x00FF00}, {0x0000FF, 0xFFFFFF}})),
+                         TPixelFormat::pf24bit, {kBlue, kWhite, kRed, kGreen}));
+  TBmpBuilder listed = Direct(24, {{0xFF0000, 0x00FF00}, {0x0000FF, 0xFFFFFF}});
+  listed.colorsUsed = 2;
+  listed.palette = FirstColours(2);
+  cases.push_back(Accept("pixel offset 0: 24-bit pixels follow the colours the header lists",
+                         atZero(listed), TPixelFormat::pf24bit, {kBlue, kWhite, kRed, kGreen}));
+  cases.push_back(Accept("pixel offset 0: RLE8 codes follow the palette",
+                         atZero(Rle(8, Bytes({2, 1, 1, 2, 0, 0, 0, 3, 3, 2, 1, 0, 0, 1}))),
+                         TPixelFormat::pf8bit, Shades(p, {3, 2, 1, 1, 1, 2})));
+}
+
 void AddRleCases(std::vector<TAcceptedBmp>& cases) {
   const auto p = kPalette;
   cases.push_back(Accept("RLE8 runs, a literal and the end codes",
@@ -238,6 +281,22 @@ void AddRleCases(std::vector<TAcceptedBmp>& cases) {
   rle24In40.infoSize = 40;
   cases.push_back(Accept("compression 4 at 24 bits in a 40-byte header is RLE24", rle24In40,
                          TPixelFormat::pf24bit, {kBlack, kBlack, kBlack, kRed, kRed, kRed}));
+  // The format forbids top-down run-length pictures, but their rows' order is plain.
+  const auto topDown = [](TBmpBuilder b) {
+    b.height = -b.height;
+    return b;
+  };
+  cases.push_back(Accept("RLE8 top-down: the first line of codes is the top row",
+                         topDown(Rle(8, Bytes({2, 1, 1, 2, 0, 0, 0, 3, 3, 2, 1, 0, 0, 1}))),
+                         TPixelFormat::pf8bit, Shades(p, {1, 1, 2, 3, 2, 1})));
+  cases.push_back(Accept("RLE8 top-down: a move goes down the picture",
+                         topDown(Rle(8, Bytes({0, 2, 1, 1, 1, 3, 0, 1}))), TPixelFormat::pf8bit,
+                         Shades(p, {0, 0, 0, 0, 3, 0})));
+  cases.push_back(Accept("RLE4 top-down",
+                         topDown(Rle(4, Bytes({3, 0x12, 0, 0, 0, 3, 0x34, 0x50, 0, 1}))),
+                         TPixelFormat::pf4bit, Shades(p, {1, 2, 1, 3, 4, 5})));
+  cases.push_back(Accept("RLE24 top-down", topDown(Rle(24, Bytes({3, 0, 0, 0xFF, 0, 1}))),
+                         TPixelFormat::pf24bit, {kRed, kRed, kRed, kBlack, kBlack, kBlack}));
 }
 
 TRefusedBmp Refuse(std::string name, std::vector<std::uint8_t> file, std::string reason) {
@@ -259,7 +318,8 @@ void AddRefusedLayouts(std::vector<TRefusedBmp>& cases) {
   const auto file = valid.Build();
   cases.push_back(Refuse("1 byte", Prefix(file, 1), "does not begin with \"BM\""));
   cases.push_back(Refuse("13 bytes", Prefix(file, 13), "file header"));
-  cases.push_back(Refuse("17 bytes", Prefix(file, 17), "file header"));
+  cases.push_back(Refuse("14 bytes: the file header is whole", Prefix(file, 14), "info header"));
+  cases.push_back(Refuse("17 bytes", Prefix(file, 17), "info header"));
   cases.push_back(Refuse("signature BA", Changed(valid, [](auto& b) { b.signature = "BA"; }),
                          "does not begin with \"BM\""));
   for (const std::uint32_t size : {0u, 11u, 66u, 0xFFFFFFFFu}) {
@@ -271,7 +331,7 @@ void AddRefusedLayouts(std::vector<TRefusedBmp>& cases) {
                          Prefix(Changed(valid, [](auto& b) { b.infoSize = 124; }).Build(), 100),
                          "info header"));
   const std::uint32_t size = static_cast<std::uint32_t>(file.size());
-  for (const std::uint32_t offset : {0u, 20u, 53u}) {
+  for (const std::uint32_t offset : {20u, 53u}) {
     cases.push_back(Refuse("pixel offset " + std::to_string(offset) + " inside the headers",
                            Changed(valid, [offset](auto& b) { b.offsetField = offset; }),
                            "inside its headers"));
@@ -303,7 +363,20 @@ void AddRefusedLayouts(std::vector<TRefusedBmp>& cases) {
                                    b.bitCount = 32;
                                  }),
                          "limit of 2 GiB"));
-  cases.push_back(Refuse("2 planes", Changed(valid, [](auto& b) { b.planes = 2; }), "planes"));
+  cases.push_back(Refuse("2,147,483,647 x 2,147,483,647 at 32 bits, beyond 2^63 bytes",
+                         Changed(valid,
+                                 [](auto& b) {
+                                   b.width = b.height = INT32_MAX;
+                                   b.bitCount = 32;
+                                 }),
+                         "would need 18446744056529682436 bytes"));
+  cases.push_back(Refuse("pixel offset 0 with a palette past the end",
+                         Changed(valid,
+                                 [](auto& b) {
+                                   b.colorsUsed = 1000;
+                                   b.offsetField = 0;
+                                 }),
+                         "at or beyond the end"));
 }
 
 void AddRefusedEncodings(std::vector<TRefusedBmp>& cases) {
@@ -338,9 +411,6 @@ void AddRefusedEncodings(std::vector<TRefusedBmp>& cases) {
                                    }),
                            m.reason));
   }
-  TBmpBuilder rleTopDown = Rle(8, Bytes({2, 1, 0, 1}));
-  rleTopDown.height = -2;
-  cases.push_back(Refuse("RLE8 top-down", rleTopDown, "top-down"));
   const struct {
     const char* name;
     std::uint16_t bits;
@@ -368,6 +438,7 @@ std::vector<TAcceptedBmp> AcceptedBmps() {
   AddPalettedCases(cases);
   AddDirectCases(cases);
   AddRleCases(cases);
+  AddLenientCases(cases);
   return cases;
 }
 

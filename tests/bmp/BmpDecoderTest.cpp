@@ -223,4 +223,56 @@ TEST(DecodeBmp, FileCutShortInAHugeRowCostsOnlyWhatItHolds) {
   }
 }
 
+// Rows longer than the reader's chunk are read in pieces; a file cut short anywhere in them
+// keeps exactly the whole pixels before the cut, in file order, and the rest stays zero.
+TEST(DecodeBmp, LongRowsCutShortKeepEveryWholePixelBeforeTheCut) {
+  for (const int bits : {64, 32, 2}) {
+    SCOPED_TRACE(std::to_string(bits) + " bits");
+    const std::size_t width = bits == 2 ? 1100000 : 70000;
+    TBmpBuilder b;
+    b.width = static_cast<std::int32_t>(width);
+    b.height = 2;
+    b.bitCount = static_cast<std::uint16_t>(bits);
+    if (bits == 32) {
+      b.compression = 3;
+      b.masks = {0x3FF00000, 0xFFC00, 0x3FF};
+    }
+    if (bits == 2) {
+      b.colorsUsed = 4;
+      b.palette.resize(4);
+    }
+    std::vector<std::vector<std::uint64_t>> rows(2, std::vector<std::uint64_t>(width));
+    for (std::size_t i = 0; i < 2 * width; ++i) {
+      // Never zero once decoded: alpha (or the top bits of red, or index 1 to 3) is set.
+      const std::uint64_t v = i * 0x9E3779B97F4A7C15u;
+      rows[i / width][i % width] = bits == 64 ? (v & 0x0FFF0FFF0FFF) | (std::uint64_t{0x2000} << 48)
+                                   : bits == 32 ? (v & 0x3FFFFFFF) | 0x20000000
+                                                : 1 + i % 3;
+    }
+    b.pixels = PackRows(bits, rows);
+    const std::vector<std::uint8_t> file = b.Build();
+    const std::vector<std::uint64_t> whole = Pixels(DecodeBmp(file));
+    const std::size_t offset = file.size() - b.pixels.size();
+    const std::size_t stride = b.pixels.size() / 2;
+    const std::size_t unit = bits == 2 ? 1 : static_cast<std::size_t>(bits) / 8;
+    const std::size_t perUnit = bits == 2 ? 4 : 1;
+    for (const std::size_t cut :
+         {std::size_t{1}, std::size_t{262143}, std::size_t{262145}, stride - 1, stride + 262149}) {
+      SCOPED_TRACE("cut after " + std::to_string(cut) + " pixel bytes");
+      const std::vector<std::uint64_t> part = Pixels(DecodeBmp(Prefix(file, offset + cut)));
+      // Pixels in file order: the bottom row first.
+      for (std::size_t n = 0; n < 2 * width; ++n) {
+        const std::size_t row = n / width;
+        const std::size_t at = (1 - row) * width + n % width;
+        const std::size_t end = row * stride + (n % width / perUnit + 1) * unit;
+        if (end <= cut) {
+          ASSERT_EQ(part[at], whole[at]) << "pixel " << n;
+        } else {
+          ASSERT_EQ(part[at], 0u) << "pixel " << n;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace

@@ -37,9 +37,17 @@ struct TSuiteFile {
 
 // Files the reader refuses, with a word the reason must contain.
 const std::map<std::string, std::string> kRefused = {
-    {"b/badbitcount.bmp", "bit count"}, {"b/badheadersize.bmp", "header size"},
-    {"b/badplanes.bmp", "planes"},      {"b/badwidth.bmp", "width"},
-    {"b/reallybig.bmp", "2 GiB"},       {"b/rletopdown.bmp", "top-down"},
+    {"b/badbitcount.bmp", "bit count"},
+    {"b/badheadersize.bmp", "header size"},
+    {"b/badwidth.bmp", "width"},
+    {"b/reallybig.bmp", "2 GiB"},
+};
+
+// Bad files that load though the suite gives them no rendering, with the reference they match:
+// the planes field is passed over, and top-down run-length codes give their rows top first.
+const std::map<std::string, std::string> kRecovered = {
+    {"b/badplanes.bmp", "ref/pal1.png"},
+    {"b/rletopdown.bmp", "ref/pal8.png"},
 };
 
 std::vector<std::string> Split(const std::string& text, char separator) {
@@ -315,10 +323,15 @@ TEST_P(Conformance, LoadsAsExpected) {
     return;
   }
   ASSERT_TRUE(refusal.empty()) << refusal;
+  const TRgbaPixels decoded = ToRgba32(bitmap);
+  if (const auto recovered = kRecovered.find(file.path); recovered != kRecovered.end()) {
+    const std::string difference = Difference(decoded, ReadReference(kSuite / recovered->second));
+    EXPECT_TRUE(difference.empty()) << recovered->second << ": " << difference;
+    return;
+  }
   if (file.references.empty()) {
     return;
   }
-  const TRgbaPixels decoded = ToRgba32(bitmap);
   std::string differences;
   for (const auto& reference : file.references) {
     const std::string difference =
@@ -367,6 +380,9 @@ TEST(ConformanceSuite, IsPresentAndComplete) {
   }
   EXPECT_EQ(files, static_cast<int>(listed.size()));
   for (const auto& [path, reason] : kRefused) {
+    EXPECT_TRUE(listed.count(path)) << path;
+  }
+  for (const auto& [path, reference] : kRecovered) {
     EXPECT_TRUE(listed.count(path)) << path;
   }
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -9,8 +10,10 @@
 #include "BmpShrinking.h"
 #include "bitmap/Bitmap.h"
 #include "bitmap/Exceptions.h"
+#include "bmp/BmpDecoder.h"
 #include "bmp/LoadFromFile.h"
 #include "support/BitmapFixtures.h"
+#include "support/BmpBuilder.h"
 
 namespace {
 
@@ -101,6 +104,94 @@ TEST(LoadFromFile, ZeroByteFileGivesAnEmptyBitmap) {
   TBitmap bitmap = Marker();
   LoadFromFile(bitmap, dir.Write("empty.bmp", {}).string());
   EXPECT_TRUE(bitmap.Empty());
+}
+
+// Files under /proc report a size of 0 whatever they hold: reading, not the size, says whether
+// a file is empty.
+TEST(LoadFromFile, FileReportedAsEmptyIsJudgedByWhatItHolds) {
+  ExpectRefused("/proc/self/status", "does not begin with \"BM\"");
+}
+
+// A picture of `width` x `height` pixels as run-length codes: in each row literals of 3 to 255
+// pixels alternate with runs, so that codes of every length straddle the reader's window
+// boundaries. `expected` gets the pixel values, top row first.
+std::vector<std::uint8_t> RleRows(int bits, int width, int height,
+                                  std::vector<std::uint64_t>& expected) {
+  const auto value = [bits](std::uint64_t i) {
+    return bits == 24 ? (i * 0x9E3779B1u) & 0xFFFFFF : i % (bits == 8 ? 256 : 16);
+  };
+  std::vector<std::uint8_t> codes;
+  const auto put = [&codes, bits](std::uint64_t v) {
+    for (int i = 0; i < (bits == 24 ? 3 : 1); ++i) {
+      codes.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    }
+  };
+  std::vector<std::vector<std::uint64_t>> rows;
+  std::uint64_t n = 0;
+  for (int y = 0; y < height; ++y) {
+    std::vector<std::uint64_t> row;
+    while (static_cast<int>(row.size()) < width) {
+      const int left = width - static_cast<int>(row.size());
+      const int literal = std::min(left, static_cast<int>(3 + n % 253));
+      if (literal >= 3) {
+        codes.push_back(0);
+        codes.push_back(static_cast<std::uint8_t>(literal));
+        const std::size_t start = codes.size();
+        for (int i = 0; i < literal; ++i, ++n) {
+          row.push_back(value(n));
+          if (bits == 4 && i % 2 == 1) {
+            codes.back() |= static_cast<std::uint8_t>(value(n));
+          } else {
+            put(bits == 4 ? value(n) << 4 : value(n));
+          }
+        }
+        if ((codes.size() - start) % 2 == 1) {
+          codes.push_back(0);
+        }
+      }
+      const int run = std::min(width - static_cast<int>(row.size()), static_cast<int>(1 + n % 7));
+      if (run > 0) {
+        codes.push_back(static_cast<std::uint8_t>(run));
+        put(bits == 4 ? (value(n) << 4) | value(n) : value(n));
+        row.insert(row.end(), static_cast<std::size_t>(run), value(n++));
+      }
+    }
+    codes.push_back(0);
+    codes.push_back(0);
+    rows.push_back(row);
+  }
+  codes.push_back(0);
+  codes.push_back(1);
+  expected.clear();
+  for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
+    expected.insert(expected.end(), row->begin(), row->end());
+  }
+  return codes;
+}
+
+// Codes far longer than the window the reader reads them through, from memory and from a file.
+TEST(LoadFromFile, RunLengthCodesDecodeAcrossReadWindows) {
+  const TTempDir dir;
+  for (const int bits : {4, 8, 24}) {
+    SCOPED_TRACE(std::to_string(bits) + " bits");
+    TBmpBuilder b;
+    b.width = 1001;
+    b.height = 400;
+    b.bitCount = static_cast<std::uint16_t>(bits);
+    b.compression = bits == 8 ? 1 : (bits == 4 ? 2 : 4);
+    b.infoSize = bits == 24 ? 64 : 40;
+    if (bits < 24) {
+      b.palette.resize(std::size_t{1} << bits);
+    }
+    std::vector<std::uint64_t> expected;
+    b.pixels = RleRows(bits, b.width, b.height, expected);
+    ASSERT_GT(b.pixels.size(), std::size_t{2} << 16);
+    const std::vector<std::uint8_t> file = b.Build();
+    EXPECT_EQ(Pixels(DecodeBmp(file)), expected);
+    TBitmap loaded;
+    LoadFromFile(loaded, dir.Write("rle" + std::to_string(bits) + ".bmp", file).string());
+    EXPECT_EQ(Pixels(loaded), expected);
+  }
 }
 
 }  // namespace

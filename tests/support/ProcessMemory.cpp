@@ -1,5 +1,11 @@
 #include "support/ProcessMemory.h"
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
 #include <fstream>
 
 namespace {
@@ -33,4 +39,42 @@ bool ResetPeak() {
   clear << "5";
   clear.flush();
   return static_cast<bool>(clear);
+}
+
+bool AddressSpaceLimitsApply() {
+#if defined(__SANITIZE_ADDRESS__)
+  return false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  return false;
+#else
+  return true;
+#endif
+#else
+  return true;
+#endif
+}
+
+bool SucceedsWithAddressSpace(std::uint64_t extra, const std::function<bool()>& body) {
+  std::fflush(nullptr);  // so that the child leaves nothing buffered to write twice
+  const pid_t child = fork();
+  if (child < 0) {
+    return false;
+  }
+  if (child == 0) {
+    rlimit limit{};
+    bool ok = getrlimit(RLIMIT_AS, &limit) == 0;
+    limit.rlim_cur = StatusBytes("VmSize") + extra;
+    ok = ok && setrlimit(RLIMIT_AS, &limit) == 0;
+    try {
+      ok = ok && body();
+    } catch (...) {
+      ok = false;
+    }
+    _exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }

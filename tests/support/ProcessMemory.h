@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // A field of /proc/self/status ("VmRSS", "VmHWM", "VmSize") in bytes; 0 where it cannot be
@@ -12,3 +13,12 @@ std::uint64_t AvailableMemory();
 
 // Starts the peak-memory count (VmHWM) over from the present size; false where it cannot.
 bool ResetPeak();
+
+// Whether a limit on the address space means what it says: not under AddressSanitizer, whose
+// shadow memory takes terabytes of it.
+bool AddressSpaceLimitsApply();
+
+// Runs `body` in a child process whose address space may grow by at most `extra` bytes past
+// its size at the start; true where body returned true, false where it returned false, raised
+// or the child died.
+bool SucceedsWithAddressSpace(std::uint64_t extra, const std::function<bool()>& body);
