@@ -198,7 +198,9 @@ class TPictureFileDialog : public QFileDialog {
     }
     QHeaderView* header = view->header();
     const QStringList samples[] = {SizeSamples(), TypeSamples(nameFilters()), DateSamples()};
-    int needed = header->sectionSize(0);
+    // Room for the vertical scroll bar too, which a folder of many files brings.
+    int needed = header->sectionSize(0) +
+                 view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view);
     for (int column = 1; column <= 3 && column < header->count(); ++column) {
       const int width =
           std::max(header->sectionSizeHint(column), CellWidth(*view, samples[column - 1]));
