@@ -1,14 +1,28 @@
 #include "widgets/Image.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QPaintEvent>
 #include <QPainter>
 
 #include "widgets/QtImage.h"
+#include "widgets/ScaledPicture.h"
+
+namespace {
+
+// Pictures up to this many pixels are scaled at once after a resize, as that takes a few
+// milliseconds; larger ones wait until the resizing pauses for kResizePause.
+constexpr std::int64_t kQuickScalePixels = std::int64_t{4} << 20;
+constexpr int kResizePause = 80;  // ms
+
+}  // namespace
 
 TImage::TImage(QWidget* parent) : QWidget(parent) {
   picture_.SetOnChange([this] { PictureChanged(); });
+  rescale_.setSingleShot(true);
+  rescale_.setInterval(kResizePause);
+  connect(&rescale_, &QTimer::timeout, this, &TImage::Rescale);
 }
 
 void TImage::SetStretch(bool stretch) {
@@ -26,11 +40,14 @@ void TImage::SetCenter(bool center) {
 }
 
 void TImage::PictureChanged() {
-  // The old image goes first, so that its storage is free before the new one is converted.
-  screenImage_ = QImage();
   stretchedImage_ = QImage();
+  rescale_.stop();
+  const TBitmap& bitmap = picture_.Bitmap();
+  converter_.reset();
+  if (!bitmap.Empty()) {
+    converter_.emplace(bitmap);
+  }
   update();
-  screenImage_ = ToQImage(picture_.Bitmap());
 }
 
 QSize TImage::DeviceSize() const {
@@ -44,7 +61,7 @@ QRect TImage::PictureRect() const {
   if (stretch_) {
     return {QPoint(0, 0), area};
   }
-  const QSize own = screenImage_.size();
+  const QSize own(picture_.Bitmap().Width(), picture_.Bitmap().Height());
   if (center_) {
     // Integer division truncating towards zero, also when the picture is the larger.
     return {QPoint((area.width() - own.width()) / 2, (area.height() - own.height()) / 2), own};
@@ -52,30 +69,70 @@ QRect TImage::PictureRect() const {
   return {QPoint(0, 0), own};
 }
 
-const QImage& TImage::StretchedImage(const QSize& size) {
-  if (stretchedImage_.size() != size) {
-    stretchedImage_ = QImage();
-    stretchedImage_ = screenImage_.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+void TImage::paintEvent(QPaintEvent* event) {
+  // Called by Qt: nothing may leave. A picture that cannot be drawn, for want of memory even
+  // for a view-sized buffer, leaves the area as it was.
+  try {
+    if (!converter_) {
+      return;
+    }
+    QPainter painter(this);
+    if (stretch_) {
+      PaintStretched(painter);
+    } else {
+      PaintOwnSize(painter, event->rect());
+    }
+  } catch (...) {
   }
-  return stretchedImage_;
 }
 
-void TImage::paintEvent(QPaintEvent*) {
-  if (screenImage_.isNull()) {
-    return;
-  }
-  const QRect target = PictureRect();
-  if (target.isEmpty()) {
-    return;
-  }
-  const QImage& image = stretch_ ? StretchedImage(target.size()) : screenImage_;
-  if (image.isNull()) {
-    return;  // no memory for the scaled copy: nothing to draw
-  }
-  // Device pixels to the painter's logical ones; at a ratio of 1 this is the plain blit.
+void TImage::PaintOwnSize(QPainter& painter, const QRect& dirty) {
   const qreal ratio = devicePixelRatioF();
-  const QRectF logical(target.x() / ratio, target.y() / ratio, target.width() / ratio,
-                       target.height() / ratio);
-  QPainter painter(this);
-  painter.drawImage(logical, image, QRectF(image.rect()));
+  const QRect dirtyDevice =
+      QRectF(dirty.x() * ratio, dirty.y() * ratio, dirty.width() * ratio, dirty.height() * ratio)
+          .toAlignedRect();
+  // Only what lies inside the view and the dirty area; the picture's own rectangle may reach
+  // far beyond both, which no painter coordinate ever sees.
+  const QRect target = PictureRect();
+  const QRect visible = target & QRect(QPoint(0, 0), DeviceSize()) & dirtyDevice;
+  if (visible.isEmpty()) {
+    return;
+  }
+  const QImage part =
+      PartToQImage(picture_.Bitmap(), *converter_, visible.translated(-target.topLeft()));
+  // Device pixels to the painter's logical ones; at a ratio of 1 this is the plain blit.
+  const QRectF logical(visible.x() / ratio, visible.y() / ratio, visible.width() / ratio,
+                       visible.height() / ratio);
+  painter.drawImage(logical, part, QRectF(part.rect()));
+}
+
+void TImage::PaintStretched(QPainter& painter) {
+  const QSize area = DeviceSize();
+  if (area.isEmpty()) {
+    return;
+  }
+  if (stretchedImage_.size() != area) {
+    const TBitmap& bitmap = picture_.Bitmap();
+    const std::int64_t pixels = std::int64_t{bitmap.Width()} * bitmap.Height();
+    if (stretchedImage_.isNull() || pixels <= kQuickScalePixels) {
+      rescale_.stop();
+      stretchedImage_ = QImage();
+      stretchedImage_ = ScalePicture(bitmap, *converter_, area);
+    } else {
+      rescale_.start();  // the last result, scaled, until the resizing pauses
+    }
+  }
+  painter.drawImage(QRectF(rect()), stretchedImage_, QRectF(stretchedImage_.rect()));
+}
+
+void TImage::Rescale() {
+  if (!stretch_ || !converter_ || stretchedImage_.size() == DeviceSize()) {
+    return;
+  }
+  try {
+    stretchedImage_ = QImage();
+    stretchedImage_ = ScalePicture(picture_.Bitmap(), *converter_, DeviceSize());
+  } catch (...) {
+  }
+  update();
 }

@@ -120,3 +120,19 @@ QImage ToQImage(const TBitmap& bitmap) {
   }
   return Converted(bitmap);
 }
+
+QImage PartToQImage(const TBitmap& bitmap, const TRowConverter& converter, const QRect& part) {
+  if (part.isEmpty()) {
+    return {};
+  }
+  QImage image(part.size(), converter.HasAlpha() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+  if (image.isNull()) {
+    throw EOutOfMemory();
+  }
+  for (int y = 0; y < part.height(); ++y) {
+    converter.Convert(bitmap.ConstScanLine(part.y() + y), static_cast<std::uint64_t>(part.x()),
+                      static_cast<std::size_t>(part.width()),
+                      reinterpret_cast<std::uint32_t*>(image.scanLine(y)));
+  }
+  return image;
+}
