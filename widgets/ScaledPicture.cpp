@@ -8,6 +8,9 @@
 
 #include "bitmap/Exceptions.h"
 
+// Colours are handled as the bytes of 0xAARRGGBB words: blue first.
+static_assert(std::endian::native == std::endian::little);
+
 namespace {
 
 // Channel sums of premultiplied colours.
@@ -27,6 +30,32 @@ struct TSums {
     b += s.b * weight;
   }
 };
+
+// The two loops that touch every byte of a reduced picture, built for AVX2 as well where the
+// processor has it.
+[[gnu::target_clones("avx2", "default")]] void AddBytes(std::uint16_t* out,
+                                                        const std::uint8_t* bytes,
+                                                        std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    out[i] = static_cast<std::uint16_t>(out[i] + bytes[i]);
+  }
+}
+
+[[gnu::target_clones("avx2", "default")]] void AddWeightedBytes(std::uint32_t* out,
+                                                                const std::uint8_t* bytes,
+                                                                std::size_t count,
+                                                                std::uint32_t weight) {
+  for (std::size_t i = 0; i < count; ++i) {
+    out[i] += weight * bytes[i];
+  }
+}
+
+void AddWeightedBytes(std::uint64_t* out, const std::uint8_t* bytes, std::size_t count,
+                      std::uint64_t weight) {
+  for (std::size_t i = 0; i < count; ++i) {
+    out[i] += weight * bytes[i];
+  }
+}
 
 std::uint32_t Premultiplied(std::uint32_t argb) {
   const std::uint32_t alpha = argb >> 24;
@@ -262,6 +291,219 @@ void Scale(const TBitmap& bitmap, const TReader& reader, QImage& image) {
   }
 }
 
+// Reducing down the picture, every format but 1-bit: the rows of each screen row are added up
+// first, byte by byte across a strip of the row (straight from the bitmap where a pixel's bytes
+// are its channels, converted to premultiplied colours otherwise), then the strip's sums are
+// gathered into screen columns. A picture row on the border of two screen rows is added to both
+// with their shares in the one pass that reads it.
+template <class TAcc>
+class TStripScaler {
+ public:
+  TStripScaler(const TBitmap& bitmap, const TRowConverter& converter, QImage& image)
+      : bitmap_(bitmap),
+        converter_(converter),
+        image_(image),
+        across_(static_cast<std::uint64_t>(bitmap.Width()),
+                static_cast<std::uint64_t>(image.width())),
+        down_(static_cast<std::uint64_t>(bitmap.Height()),
+              static_cast<std::uint64_t>(image.height())),
+        raw_(converter.Kind() == TRowConverter::TKind::kBgr24 ||
+             converter.Kind() == TRowConverter::TKind::kBgrx32),
+        pixelBytes_(converter.Kind() == TRowConverter::TKind::kBgr24 ? 3 : 4) {
+    columns_.resize(static_cast<std::size_t>(image.width()));
+    for (std::size_t x = 0; x < columns_.size(); ++x) {
+      columns_[x] = across_.Cover(x);
+    }
+  }
+
+  void Run() {
+    const std::uint64_t width = static_cast<std::uint64_t>(bitmap_.Width());
+    const std::uint64_t strip = std::min<std::uint64_t>(width, kStripPixels);
+    const auto stripBytes = static_cast<std::size_t>(strip) * pixelBytes_;
+    current_.assign(stripBytes, 0);
+    next_.assign(stripBytes, 0);
+    inner_.assign(stripBytes, 0);
+    narrow_.assign(stripBytes, 0);
+    if (!raw_) {
+      converted_.resize(static_cast<std::size_t>(strip));
+    }
+    const bool oneStrip = strip == width;
+    const auto cells = static_cast<std::size_t>(image_.width()) * 4;
+    sums_.assign(oneStrip ? cells : cells * static_cast<std::size_t>(image_.height()), 0.0);
+    for (std::uint64_t x0 = 0; x0 < width; x0 += strip) {
+      const std::uint64_t n = std::min(strip, width - x0);
+      std::fill(next_.begin(), next_.end(), TAcc{0});
+      for (int y = 0; y < image_.height(); ++y) {
+        current_.swap(next_);
+        std::fill(next_.begin(), next_.end(), TAcc{0});
+        std::fill(inner_.begin(), inner_.end(), TAcc{0});
+        AddRows(down_.Cover(static_cast<std::uint64_t>(y)), x0, n);
+        double* sums = sums_.data() + (oneStrip ? 0 : cells * static_cast<std::size_t>(y));
+        if (oneStrip) {
+          std::fill(sums, sums + cells, 0.0);
+        }
+        GatherColumns(x0, n, sums);
+        if (oneStrip) {
+          WriteRow(y, sums);
+        }
+      }
+    }
+    if (!oneStrip) {
+      for (int y = 0; y < image_.height(); ++y) {
+        WriteRow(y, sums_.data() + cells * static_cast<std::size_t>(y));
+      }
+    }
+  }
+
+ private:
+  static constexpr std::uint64_t kStripPixels = 65536;
+  static constexpr int kNarrowRows = 257;
+
+  // The screen row's picture rows: its inner rows, of full weight, added plainly into inner_
+  // (the weight is applied once, when gathering); its border rows weighted into current_, and
+  // the share of its last row that belongs to the next screen row into next_. Its first row's
+  // share came with the screen row before.
+  void AddRows(const TCover& cover, std::uint64_t x0, std::uint64_t n) {
+    const std::uint64_t full = down_.FullWeight();
+    const bool carried = cover.first > 0 && cover.firstWeight < full;
+    if (!carried) {
+      Add(current_, StripBytes(cover.first, x0, n), n, cover.firstWeight);
+    }
+    for (std::uint64_t s = cover.first + 1; s < cover.last; ++s) {
+      AddPlain(StripBytes(s, x0, n), n);
+    }
+    const std::uint8_t* last = StripBytes(cover.last, x0, n);
+    Add(current_, last, n, cover.lastWeight);
+    if (cover.lastWeight < full) {
+      Add(next_, last, n, full - cover.lastWeight);
+    }
+  }
+
+  // Plain sums go through 16-bit counters first, which hold 257 rows of bytes: half the
+  // traffic of wider ones on the pass that touches every byte of the picture.
+  void AddPlain(const std::uint8_t* bytes, std::uint64_t n) {
+    if (narrowRows_ == kNarrowRows) {
+      FlushNarrow();
+    }
+    AddBytes(narrow_.data(), bytes, static_cast<std::size_t>(n) * pixelBytes_);
+    ++narrowRows_;
+  }
+
+  void FlushNarrow() {
+    if (narrowRows_ == 0) {
+      return;
+    }
+    for (std::size_t i = 0; i < narrow_.size(); ++i) {
+      inner_[i] += narrow_[i];
+    }
+    std::fill(narrow_.begin(), narrow_.end(), std::uint16_t{0});
+    narrowRows_ = 0;
+  }
+
+  const std::uint8_t* StripBytes(std::uint64_t y, std::uint64_t x0, std::uint64_t n) {
+    const std::uint8_t* row = bitmap_.ConstScanLine(static_cast<std::int32_t>(y));
+    if (raw_) {
+      return row + x0 * pixelBytes_;
+    }
+    converter_.Convert(row, x0, static_cast<std::size_t>(n), converted_.data());
+    if (converter_.HasAlpha()) {
+      for (std::uint32_t& colour : converted_) {
+        colour = Premultiplied(colour);
+      }
+    }
+    return reinterpret_cast<const std::uint8_t*>(converted_.data());
+  }
+
+  void Add(std::vector<TAcc>& acc, const std::uint8_t* bytes, std::uint64_t n,
+           std::uint64_t weight) {
+    AddWeightedBytes(acc.data(), bytes, static_cast<std::size_t>(n) * pixelBytes_,
+                     static_cast<TAcc>(weight));
+  }
+
+  // Each screen column's share of the strip [x0, x0 + n), weighted across, into `sums`.
+  void GatherColumns(std::uint64_t x0, std::uint64_t n, double* sums) {
+    FlushNarrow();
+    const auto count = static_cast<std::size_t>(n) * pixelBytes_;
+    combined_.resize(count);
+    const auto full = static_cast<double>(down_.FullWeight());
+    for (std::size_t i = 0; i < count; ++i) {
+      combined_[i] = static_cast<double>(current_[i]) + full * static_cast<double>(inner_[i]);
+    }
+    const std::uint64_t end = x0 + n;
+    const auto first = static_cast<std::size_t>(
+        std::lower_bound(columns_.begin(), columns_.end(), x0,
+                         [](const TCover& c, std::uint64_t x) { return c.last < x; }) -
+        columns_.begin());
+    const std::size_t bytes = pixelBytes_;
+    for (std::size_t j = first; j < columns_.size() && columns_[j].first < end; ++j) {
+      const TCover& c = columns_[j];
+      std::uint64_t lo = std::max(c.first, x0);
+      std::uint64_t hi = std::min(c.last, end - 1) + 1;
+      double* out = sums + 4 * j;
+      const auto addPixel = [&](std::uint64_t p, double weight) {
+        const double* in = combined_.data() + static_cast<std::size_t>(p - x0) * bytes;
+        for (std::size_t k = 0; k < bytes; ++k) {
+          out[k] += weight * in[k];
+        }
+      };
+      if (lo == c.first) {
+        addPixel(lo++, static_cast<double>(c.firstWeight));
+      }
+      if (hi == c.last + 1 && c.last > c.first) {
+        addPixel(--hi, static_cast<double>(c.lastWeight));
+      }
+      double inner[4] = {0, 0, 0, 0};
+      for (std::uint64_t p = lo; p < hi; ++p) {
+        const double* in = combined_.data() + static_cast<std::size_t>(p - x0) * bytes;
+        for (std::size_t k = 0; k < bytes; ++k) {
+          inner[k] += in[k];
+        }
+      }
+      for (std::size_t k = 0; k < bytes; ++k) {
+        out[k] += static_cast<double>(across_.FullWeight()) * inner[k];
+      }
+    }
+  }
+
+  void WriteRow(int y, const double* sums) const {
+    const double scale = 1.0 / (static_cast<double>(across_.TotalWeight()) *
+                                static_cast<double>(down_.TotalWeight()));
+    auto* out = reinterpret_cast<QRgb*>(image_.scanLine(y));
+    for (std::size_t x = 0; x < columns_.size(); ++x) {
+      // Bytes in memory order: blue, green, red, then alpha or unused.
+      const std::uint32_t alpha = raw_ ? 255 : Channel(sums[4 * x + 3], scale);
+      out[x] = alpha << 24 | Channel(sums[4 * x + 2], scale) << 16 |
+               Channel(sums[4 * x + 1], scale) << 8 | Channel(sums[4 * x], scale);
+    }
+  }
+
+  const TBitmap& bitmap_;
+  const TRowConverter& converter_;
+  QImage& image_;
+  TAxis across_;
+  TAxis down_;
+  bool raw_;
+  std::size_t pixelBytes_;
+  std::vector<TCover> columns_;
+  std::vector<TAcc> current_;
+  std::vector<TAcc> next_;
+  std::vector<TAcc> inner_;
+  std::vector<std::uint16_t> narrow_;
+  int narrowRows_ = 0;
+  std::vector<double> combined_;
+  std::vector<std::uint32_t> converted_;
+  std::vector<double> sums_;
+};
+
+void ScaleByStrips(const TBitmap& bitmap, const TRowConverter& converter, QImage& image) {
+  // The sums of a screen row's bytes reach 255 times the picture's height.
+  if (std::uint64_t{255} * static_cast<std::uint64_t>(bitmap.Height()) <= 0xFFFFFFFFu) {
+    TStripScaler<std::uint32_t>(bitmap, converter, image).Run();
+  } else {
+    TStripScaler<std::uint64_t>(bitmap, converter, image).Run();
+  }
+}
+
 }  // namespace
 
 QImage ScalePicture(const TBitmap& bitmap, const TRowConverter& converter, QSize size) {
@@ -271,6 +513,12 @@ QImage ScalePicture(const TBitmap& bitmap, const TRowConverter& converter, QSize
   QImage image(size, QImage::Format_ARGB32_Premultiplied);
   if (image.isNull()) {
     throw EOutOfMemory();
+  }
+  const bool oneBit =
+      converter.Kind() == TRowConverter::TKind::kPaletted && converter.BitsPerPixel() == 1;
+  if (bitmap.Height() > image.height() && !oneBit) {
+    ScaleByStrips(bitmap, converter, image);
+    return image;
   }
   switch (converter.Kind()) {
     case TRowConverter::TKind::kBgr24:

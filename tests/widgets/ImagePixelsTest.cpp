@@ -127,7 +127,8 @@ TBitmap MarkedStrip(std::int32_t width, std::int32_t height) {
 }
 
 TEST(ImagePixels, PicturesFarLargerThanTheViewShowTheRightPixels) {
-  for (const QSize size : {QSize(70000, 5), QSize(5, 70000)}) {
+  // The last is wider than one strip of the reduction.
+  for (const QSize size : {QSize(70000, 5), QSize(5, 70000), QSize(66000, 401)}) {
     const TBitmap picture = MarkedStrip(size.width(), size.height());
     for (const TPlacement& placement : kPlacements) {
       SCOPED_TRACE(QStringLiteral("%1 x %2, %3")
