@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTest>
 #include <cmath>
 
 #include "support/BitmapFixtures.h"
@@ -234,6 +235,46 @@ TEST(ImagePixels, StretchingAveragesWhenReducingAndRepeatsWhenEnlarging) {
       ASSERT_EQ(grab.pixel(x, y), want) << x << "," << y;
     }
   }
+}
+
+// Averages are of premultiplied colours: the colour under a transparent pixel counts for
+// nothing, so half transparent green and half opaque red reduce to half-covering red.
+TEST(ImagePixels, ReducingAveragesTransparencyByCoverage) {
+  const auto view = ShowView();
+  view->SetStretch(true);
+  const QSize area = view->size() * view->devicePixelRatioF();
+  TBitmap picture = MakeSolid(area.width() * 2, area.height(), qRgba(255, 0, 0, 255), true);
+  for (std::int32_t y = 0; y < picture.Height(); ++y) {
+    for (std::int32_t x = 1; x < picture.Width(); x += 2) {
+      SetPixel(picture, x, y, 0x0000FF00);  // green, alpha 0
+    }
+  }
+  view->Picture().AssignBitmap(picture);
+  QApplication::processEvents();
+  const QImage grab = view->grab().toImage();
+  const QRgb face = view->palette().color(QPalette::Window).rgb();
+  const QRgb want = qRgb((255 + qRed(face)) / 2, qGreen(face) / 2, qBlue(face) / 2);
+  EXPECT_TRUE(Near(grab.pixel(area.width() / 2, area.height() / 2), want, 2))
+      << std::hex << grab.pixel(area.width() / 2, area.height() / 2) << " for " << want;
+}
+
+// A large stretched picture is not scaled again for every step of a resize: until the steps
+// pause, the last result shows scaled to the new size, and then the new one, exact.
+TEST(ImagePixels, ResizingALargeStretchedPictureScalesItOnceTheStepsPause) {
+  const TBitmap picture = Patterned("4 bits", QSize(3001, 2001));
+  const auto view = ShowView();
+  view->SetStretch(true);
+  view->Picture().AssignBitmap(picture);
+  ExpectShows(*view, picture);
+  for (int step = 1; step <= 5; ++step) {
+    view->resize(300 + 20 * step, 200 + 10 * step);
+    QApplication::processEvents();
+    const QImage grab = view->grab().toImage();
+    // The whole area shows the picture, nothing of what lies behind.
+    EXPECT_EQ(DrawnBounds(grab, view->palette().color(QPalette::Window).rgb()), grab.rect());
+  }
+  QTest::qWait(400);
+  ExpectShows(*view, picture);
 }
 
 }  // namespace
