@@ -121,6 +121,22 @@ void BM_StretchAfterResize(benchmark::State& state) {
   }
 }
 
+// The same for pictures far larger than any screen, cut short: zero pages, so this measures
+// the pass over every pixel, not the memory behind them.
+void BM_StretchHuge(benchmark::State& state, TPixelFormat format, std::int32_t side) {
+  TBitmap picture;
+  picture.SetPixelFormat(format);
+  picture.SetSize(side, side);
+  const TRowConverter converter(picture);
+  int step = 0;
+  for (auto _ : state) {
+    const QImage scaled =
+        ScalePicture(picture, converter, kViewSize + QSize(step % 2, (step + 1) % 2));
+    benchmark::DoNotOptimize(scaled.constBits());
+    ++step;
+  }
+}
+
 void BM_Memcpy(benchmark::State& state) {
   const TBitmap picture = MakePicture();
   const std::size_t bytes = picture.RowStride() * static_cast<std::size_t>(kSide);
@@ -151,6 +167,14 @@ BENCHMARK_CAPTURE(BM_Repaint, stretched, kSide, true, false)
     ->UseRealTime();
 BENCHMARK(BM_StretchAfterResize)
     ->Name("Window/stretch after a resize/pf24bit/8192x8192")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_StretchHuge, onebit, TPixelFormat::pf1bit, 65537)
+    ->Name("Window/stretch after a resize/pf1bit/65537x65537 zero pages")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_StretchHuge, thirtytwo, TPixelFormat::pf32bit, 23000)
+    ->Name("Window/stretch after a resize/pf32bit/23000x23000 zero pages")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_Memcpy)

@@ -97,6 +97,8 @@ TEST(DisplayMemory, ShowingAHugePictureInEachPlacementCostsWhatTheViewShows) {
       const QImage grab = view.grab().toImage();
       const std::uint64_t peak = StatusBytes("VmHWM");
       EXPECT_LE(peak - before, kShowLimit) << (peak - before) / kMiB << " MiB";
+      RecordProperty(std::string("KiB added, ") + c.name + ", " + placement.name,
+                     std::to_string((peak - before) / 1024));
       EXPECT_EQ(grab.pixel(grab.width() / 2, grab.height() / 2), c.colour);
     }
   }
@@ -121,6 +123,7 @@ TEST(DisplayMemory, PreviewingAHugeFileReadsOnlyWhatTheThumbnailNeeds) {
     preview.ShowFile(path);
     const std::uint64_t peak = StatusBytes("VmHWM");
     EXPECT_LE(peak - before, kPreviewLimit) << (peak - before) / kMiB << " MiB";
+    RecordProperty(std::string("KiB added, ") + c.name, std::to_string((peak - before) / 1024));
     EXPECT_EQ(preview.Note(), QStringLiteral("%1 \u00D7 %1").arg(c.side));
     const QImage shown = preview.ShownImage();
     ASSERT_FALSE(shown.isNull());
