@@ -420,47 +420,60 @@ class TStripScaler {
                      static_cast<TAcc>(weight));
   }
 
-  // Each screen column's share of the strip [x0, x0 + n), weighted across, into `sums`.
+  // Each screen column's share of the strip [x0, x0 + n), weighted across, into `sums`. The
+  // sums stay whole numbers below 255 * width * height of the picture, which 64 bits hold for
+  // any picture memory can hold.
   void GatherColumns(std::uint64_t x0, std::uint64_t n, double* sums) {
     FlushNarrow();
     const auto count = static_cast<std::size_t>(n) * pixelBytes_;
     combined_.resize(count);
-    const auto full = static_cast<double>(down_.FullWeight());
+    const std::uint64_t full = down_.FullWeight();
     for (std::size_t i = 0; i < count; ++i) {
-      combined_[i] = static_cast<double>(current_[i]) + full * static_cast<double>(inner_[i]);
+      combined_[i] = static_cast<std::uint64_t>(current_[i]) + full * inner_[i];
     }
+    if (pixelBytes_ == 3) {
+      GatherColumns<3>(x0, n, sums);
+    } else {
+      GatherColumns<4>(x0, n, sums);
+    }
+  }
+
+  template <std::size_t kBytes>
+  void GatherColumns(std::uint64_t x0, std::uint64_t n, double* sums) const {
     const std::uint64_t end = x0 + n;
     const auto first = static_cast<std::size_t>(
         std::lower_bound(columns_.begin(), columns_.end(), x0,
                          [](const TCover& c, std::uint64_t x) { return c.last < x; }) -
         columns_.begin());
-    const std::size_t bytes = pixelBytes_;
+    const auto pixel = [&](std::uint64_t p) {
+      return combined_.data() + static_cast<std::size_t>(p - x0) * kBytes;
+    };
     for (std::size_t j = first; j < columns_.size() && columns_[j].first < end; ++j) {
       const TCover& c = columns_[j];
       std::uint64_t lo = std::max(c.first, x0);
       std::uint64_t hi = std::min(c.last, end - 1) + 1;
-      double* out = sums + 4 * j;
-      const auto addPixel = [&](std::uint64_t p, double weight) {
-        const double* in = combined_.data() + static_cast<std::size_t>(p - x0) * bytes;
-        for (std::size_t k = 0; k < bytes; ++k) {
-          out[k] += weight * in[k];
-        }
-      };
+      std::uint64_t column[kBytes] = {};
       if (lo == c.first) {
-        addPixel(lo++, static_cast<double>(c.firstWeight));
+        const std::uint64_t* in = pixel(lo++);
+        for (std::size_t k = 0; k < kBytes; ++k) {
+          column[k] += c.firstWeight * in[k];
+        }
       }
       if (hi == c.last + 1 && c.last > c.first) {
-        addPixel(--hi, static_cast<double>(c.lastWeight));
+        const std::uint64_t* in = pixel(--hi);
+        for (std::size_t k = 0; k < kBytes; ++k) {
+          column[k] += c.lastWeight * in[k];
+        }
       }
-      double inner[4] = {0, 0, 0, 0};
+      std::uint64_t inner[kBytes] = {};
       for (std::uint64_t p = lo; p < hi; ++p) {
-        const double* in = combined_.data() + static_cast<std::size_t>(p - x0) * bytes;
-        for (std::size_t k = 0; k < bytes; ++k) {
+        const std::uint64_t* in = pixel(p);
+        for (std::size_t k = 0; k < kBytes; ++k) {
           inner[k] += in[k];
         }
       }
-      for (std::size_t k = 0; k < bytes; ++k) {
-        out[k] += static_cast<double>(across_.FullWeight()) * inner[k];
+      for (std::size_t k = 0; k < kBytes; ++k) {
+        sums[4 * j + k] += static_cast<double>(column[k] + across_.FullWeight() * inner[k]);
       }
     }
   }
@@ -490,7 +503,7 @@ class TStripScaler {
   std::vector<TAcc> inner_;
   std::vector<std::uint16_t> narrow_;
   int narrowRows_ = 0;
-  std::vector<double> combined_;
+  std::vector<std::uint64_t> combined_;
   std::vector<std::uint32_t> converted_;
   std::vector<double> sums_;
 };
