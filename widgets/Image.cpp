@@ -41,6 +41,8 @@ void TImage::SetCenter(bool center) {
 
 void TImage::PictureChanged() {
   stretchedImage_ = QImage();
+  shownPart_ = QImage();
+  shownPartRect_ = QRect();
   rescale_.stop();
   const TBitmap& bitmap = picture_.Bitmap();
   converter_.reset();
@@ -94,16 +96,23 @@ void TImage::PaintOwnSize(QPainter& painter, const QRect& dirty) {
   // Only what lies inside the view and the dirty area; the picture's own rectangle may reach
   // far beyond both, which no painter coordinate ever sees.
   const QRect target = PictureRect();
-  const QRect visible = target & QRect(QPoint(0, 0), DeviceSize()) & dirtyDevice;
+  const QRect inView = target & QRect(QPoint(0, 0), DeviceSize());
+  const QRect visible = inView & dirtyDevice;
   if (visible.isEmpty()) {
     return;
   }
-  const QImage part =
-      PartToQImage(picture_.Bitmap(), *converter_, visible.translated(-target.topLeft()));
+  const QRect needed = visible.translated(-target.topLeft());
+  if (!shownPartRect_.contains(needed)) {
+    shownPart_ = QImage();
+    shownPartRect_ = QRect();
+    const QRect part = inView.translated(-target.topLeft());
+    shownPart_ = PartToQImage(picture_.Bitmap(), *converter_, part);
+    shownPartRect_ = part;
+  }
   // Device pixels to the painter's logical ones; at a ratio of 1 this is the plain blit.
   const QRectF logical(visible.x() / ratio, visible.y() / ratio, visible.width() / ratio,
                        visible.height() / ratio);
-  painter.drawImage(logical, part, QRectF(part.rect()));
+  painter.drawImage(logical, shownPart_, QRectF(needed.translated(-shownPartRect_.topLeft())));
 }
 
 void TImage::PaintStretched(QPainter& painter) {

@@ -48,6 +48,10 @@ class TImage : public QWidget {
 
   TPicture picture_;
   std::optional<TRowConverter> converter_;
+  // The part of the picture the view showed last at its own size, converted, and where it lies
+  // in the picture: repaints of what it holds only draw it again.
+  QImage shownPart_;
+  QRect shownPartRect_;
   // The picture scaled for a stretched view, for the size it was scaled to; after a resize it
   // is drawn scaled once more until the resizing pauses.
   QImage stretchedImage_;
