@@ -1,6 +1,7 @@
 #include "widgets/ScaledPicture.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -309,7 +310,18 @@ class TStripScaler {
               static_cast<std::uint64_t>(image.height())),
         raw_(converter.Kind() == TRowConverter::TKind::kBgr24 ||
              converter.Kind() == TRowConverter::TKind::kBgrx32),
-        pixelBytes_(converter.Kind() == TRowConverter::TKind::kBgr24 ? 3 : 4) {
+        oneBit_(converter.Kind() == TRowConverter::TKind::kPaletted &&
+                converter.BitsPerPixel() == 1),
+        pixelBytes_(converter.Kind() == TRowConverter::TKind::kBgr24 ? 3
+                    : oneBit_                                        ? 1
+                                                                     : 4) {
+    if (oneBit_) {
+      for (std::size_t byte = 0; byte < bitBytes_.size(); ++byte) {
+        for (std::size_t bit = 0; bit < 8; ++bit) {
+          bitBytes_[byte] |= std::uint64_t{(byte >> (7 - bit)) & 1u} << (8 * bit);
+        }
+      }
+    }
     columns_.resize(static_cast<std::size_t>(image.width()));
     for (std::size_t x = 0; x < columns_.size(); ++x) {
       columns_[x] = across_.Cover(x);
@@ -324,7 +336,9 @@ class TStripScaler {
     next_.assign(stripBytes, 0);
     inner_.assign(stripBytes, 0);
     narrow_.assign(stripBytes, 0);
-    if (!raw_) {
+    if (oneBit_) {
+      expanded_.resize(static_cast<std::size_t>(strip) + 8);
+    } else if (!raw_) {
       converted_.resize(static_cast<std::size_t>(strip));
     }
     const bool oneStrip = strip == width;
@@ -405,6 +419,15 @@ class TStripScaler {
     if (raw_) {
       return row + x0 * pixelBytes_;
     }
+    if (oneBit_) {
+      // Each bit to a byte of 0 or 1, eight at a time; strips start on whole bytes.
+      const std::uint8_t* bits = row + x0 / 8;
+      std::uint8_t* out = expanded_.data();
+      for (std::uint64_t i = 0; i < (n + 7) / 8; ++i, out += 8) {
+        std::memcpy(out, &bitBytes_[bits[i]], 8);
+      }
+      return expanded_.data();
+    }
     converter_.Convert(row, x0, static_cast<std::size_t>(n), converted_.data());
     if (converter_.HasAlpha()) {
       for (std::uint32_t& colour : converted_) {
@@ -431,7 +454,9 @@ class TStripScaler {
     for (std::size_t i = 0; i < count; ++i) {
       combined_[i] = static_cast<std::uint64_t>(current_[i]) + full * inner_[i];
     }
-    if (pixelBytes_ == 3) {
+    if (pixelBytes_ == 1) {
+      GatherColumns<1>(x0, n, sums);
+    } else if (pixelBytes_ == 3) {
       GatherColumns<3>(x0, n, sums);
     } else {
       GatherColumns<4>(x0, n, sums);
@@ -482,6 +507,22 @@ class TStripScaler {
     const double scale = 1.0 / (static_cast<double>(across_.TotalWeight()) *
                                 static_cast<double>(down_.TotalWeight()));
     auto* out = reinterpret_cast<QRgb*>(image_.scanLine(y));
+    if (oneBit_) {
+      // The share of ones mixes the two palette colours.
+      const std::uint32_t zero = converter_.PaletteColour(0);
+      const std::uint32_t one = converter_.PaletteColour(1);
+      for (std::size_t x = 0; x < columns_.size(); ++x) {
+        const double share = sums[4 * x] * scale;
+        std::uint32_t colour = 0xFF000000u;
+        for (int shift = 0; shift < 24; shift += 8) {
+          const double c0 = (zero >> shift) & 0xFF;
+          const double c1 = (one >> shift) & 0xFF;
+          colour |= Channel(c0 + (c1 - c0) * share, 1.0) << shift;
+        }
+        out[x] = colour;
+      }
+      return;
+    }
     for (std::size_t x = 0; x < columns_.size(); ++x) {
       // Bytes in memory order: blue, green, red, then alpha or unused.
       const std::uint32_t alpha = raw_ ? 255 : Channel(sums[4 * x + 3], scale);
@@ -496,7 +537,10 @@ class TStripScaler {
   TAxis across_;
   TAxis down_;
   bool raw_;
+  bool oneBit_;
   std::size_t pixelBytes_;
+  std::array<std::uint64_t, 256> bitBytes_{};
+  std::vector<std::uint8_t> expanded_;
   std::vector<TCover> columns_;
   std::vector<TAcc> current_;
   std::vector<TAcc> next_;
@@ -527,9 +571,7 @@ QImage ScalePicture(const TBitmap& bitmap, const TRowConverter& converter, QSize
   if (image.isNull()) {
     throw EOutOfMemory();
   }
-  const bool oneBit =
-      converter.Kind() == TRowConverter::TKind::kPaletted && converter.BitsPerPixel() == 1;
-  if (bitmap.Height() > image.height() && !oneBit) {
+  if (bitmap.Height() > image.height()) {
     ScaleByStrips(bitmap, converter, image);
     return image;
   }
