@@ -14,24 +14,6 @@ static_assert(std::endian::native == std::endian::little);
 
 namespace {
 
-// Channel sums of premultiplied colours.
-struct TSums {
-  std::uint64_t a = 0, r = 0, g = 0, b = 0;
-
-  void Add(std::uint32_t argb) {
-    a += argb >> 24;
-    r += (argb >> 16) & 0xFF;
-    g += (argb >> 8) & 0xFF;
-    b += argb & 0xFF;
-  }
-  void AddScaled(const TSums& s, std::uint64_t weight) {
-    a += s.a * weight;
-    r += s.r * weight;
-    g += s.g * weight;
-    b += s.b * weight;
-  }
-};
-
 // The two loops that touch every byte of a reduced picture, built for AVX2 as well where the
 // processor has it.
 [[gnu::target_clones("avx2", "default")]] void AddBytes(std::uint16_t* out,
@@ -67,112 +49,6 @@ std::uint32_t Premultiplied(std::uint32_t argb) {
   return alpha << 24 | times((argb >> 16) & 0xFF) << 16 | times((argb >> 8) & 0xFF) << 8 |
          times(argb & 0xFF);
 }
-
-// Sums of the premultiplied colours of a run of pixels, one reader per kind of row, so that
-// the formats met most often add their bytes without converting them first.
-class TAnyReader {
- public:
-  explicit TAnyReader(const TRowConverter& converter) : converter_(converter) {}
-
-  std::uint32_t Pixel(const std::uint8_t* row, std::uint64_t x) const {
-    return Premultiplied(converter_.At(row, x));
-  }
-  void AddRun(const std::uint8_t* row, std::uint64_t x, std::uint64_t count, TSums& sums) const {
-    constexpr std::size_t kChunk = 256;
-    std::uint32_t colours[kChunk];
-    while (count > 0) {
-      const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(count, kChunk));
-      converter_.Convert(row, x, n, colours);
-      for (std::size_t i = 0; i < n; ++i) {
-        sums.Add(converter_.HasAlpha() ? Premultiplied(colours[i]) : colours[i]);
-      }
-      x += n;
-      count -= n;
-    }
-  }
-
- private:
-  const TRowConverter& converter_;
-};
-
-// Blue, green, red bytes with `step` bytes a pixel; opaque.
-template <int step>
-class TByteReader {
- public:
-  explicit TByteReader(const TRowConverter& converter) : converter_(converter) {}
-
-  std::uint32_t Pixel(const std::uint8_t* row, std::uint64_t x) const {
-    return converter_.At(row, x);
-  }
-  void AddRun(const std::uint8_t* row, std::uint64_t x, std::uint64_t count, TSums& sums) const {
-    const std::uint8_t* p = row + x * step;
-    std::uint64_t b = 0, g = 0, r = 0;
-    for (std::uint64_t i = 0; i < count; ++i, p += step) {
-      b += p[0];
-      g += p[1];
-      r += p[2];
-    }
-    sums.a += 255 * count;
-    sums.r += r;
-    sums.g += g;
-    sums.b += b;
-  }
-
- private:
-  const TRowConverter& converter_;
-};
-
-// One-bit indices: a run's colour is set by how many of its bits are ones.
-class TOneBitReader {
- public:
-  explicit TOneBitReader(const TRowConverter& converter)
-      : converter_(converter),
-        zero_(converter.PaletteColour(0)),
-        one_(converter.PaletteColour(1)) {}
-
-  std::uint32_t Pixel(const std::uint8_t* row, std::uint64_t x) const {
-    return converter_.At(row, x);
-  }
-  void AddRun(const std::uint8_t* row, std::uint64_t x, std::uint64_t count, TSums& sums) const {
-    const std::uint64_t ones = CountOnes(row, x, x + count);
-    TSums colour;
-    colour.Add(one_);
-    sums.AddScaled(colour, ones);
-    colour = {};
-    colour.Add(zero_);
-    sums.AddScaled(colour, count - ones);
-  }
-
- private:
-  // Set bits from bit `first` to before bit `end`, most significant bit of a byte first.
-  static std::uint64_t CountOnes(const std::uint8_t* row, std::uint64_t first, std::uint64_t end) {
-    std::uint64_t ones = 0;
-    std::uint64_t bit = first;
-    if (bit % 8 != 0) {
-      const auto offset = static_cast<unsigned>(bit % 8);
-      const auto n = static_cast<unsigned>(std::min<std::uint64_t>(8 - offset, end - bit));
-      const unsigned mask = ((1u << n) - 1) << (8 - offset - n);
-      ones += static_cast<std::uint64_t>(std::popcount(row[bit / 8] & mask));
-      bit += n;
-    }
-    for (; bit + 64 <= end; bit += 64) {
-      std::uint64_t word;
-      std::memcpy(&word, row + bit / 8, sizeof word);
-      ones += static_cast<std::uint64_t>(std::popcount(word));
-    }
-    for (; bit + 8 <= end; bit += 8) {
-      ones += static_cast<std::uint64_t>(std::popcount(row[bit / 8]));
-    }
-    if (bit < end) {
-      const unsigned mask = (0xFFu << (8 - (end - bit))) & 0xFFu;
-      ones += static_cast<std::uint64_t>(std::popcount(row[bit / 8] & mask));
-    }
-    return ones;
-  }
-
-  const TRowConverter& converter_;
-  std::uint32_t zero_, one_;
-};
 
 // Which picture pixels make one screen pixel along an axis, and how much of each: `first` and
 // `last` with their weights, all between them with the axis's full weight.
@@ -216,87 +92,15 @@ class TAxis {
   std::uint64_t to_;
 };
 
-// Weighted column sums of one picture row, for every screen column.
-template <class TReader>
-void SumColumns(const TReader& reader, const std::uint8_t* row, const std::vector<TCover>& columns,
-                std::uint64_t fullWeight, std::vector<TSums>& out) {
-  for (std::size_t i = 0; i < columns.size(); ++i) {
-    const TCover& c = columns[i];
-    TSums sums;
-    TSums one;
-    one.Add(reader.Pixel(row, c.first));
-    sums.AddScaled(one, c.firstWeight);
-    if (c.last > c.first) {
-      one = {};
-      one.Add(reader.Pixel(row, c.last));
-      sums.AddScaled(one, c.lastWeight);
-      if (c.last > c.first + 1) {
-        TSums run;
-        reader.AddRun(row, c.first + 1, c.last - c.first - 1, run);
-        sums.AddScaled(run, fullWeight);
-      }
-    }
-    out[i] = sums;
-  }
-}
-
 std::uint32_t Channel(double sum, double scale) {
   return static_cast<std::uint32_t>(std::min(255.0, std::floor(sum * scale + 0.5)));
 }
 
-template <class TReader>
-void Scale(const TBitmap& bitmap, const TReader& reader, QImage& image) {
-  const TAxis across(static_cast<std::uint64_t>(bitmap.Width()),
-                     static_cast<std::uint64_t>(image.width()));
-  const TAxis down(static_cast<std::uint64_t>(bitmap.Height()),
-                   static_cast<std::uint64_t>(image.height()));
-  std::vector<TCover> columns(static_cast<std::size_t>(image.width()));
-  for (std::size_t x = 0; x < columns.size(); ++x) {
-    columns[x] = across.Cover(x);
-  }
-  std::vector<TSums> rowSums(columns.size());
-  std::vector<double> acc(columns.size() * 4);
-  const double scale =
-      1.0 / (static_cast<double>(across.TotalWeight()) * static_cast<double>(down.TotalWeight()));
-  // A picture row on the border of two screen rows serves both but is read once.
-  std::int64_t summedRow = -1;
-  const auto addRow = [&](std::uint64_t y, std::uint64_t weight) {
-    if (static_cast<std::int64_t>(y) != summedRow) {
-      SumColumns(reader, bitmap.ConstScanLine(static_cast<std::int32_t>(y)), columns,
-                 across.FullWeight(), rowSums);
-      summedRow = static_cast<std::int64_t>(y);
-    }
-    const auto w = static_cast<double>(weight);
-    for (std::size_t x = 0; x < rowSums.size(); ++x) {
-      acc[4 * x] += w * static_cast<double>(rowSums[x].a);
-      acc[4 * x + 1] += w * static_cast<double>(rowSums[x].r);
-      acc[4 * x + 2] += w * static_cast<double>(rowSums[x].g);
-      acc[4 * x + 3] += w * static_cast<double>(rowSums[x].b);
-    }
-  };
-  for (int y = 0; y < image.height(); ++y) {
-    std::fill(acc.begin(), acc.end(), 0.0);
-    const TCover cover = down.Cover(static_cast<std::uint64_t>(y));
-    addRow(cover.first, cover.firstWeight);
-    for (std::uint64_t s = cover.first + 1; s < cover.last; ++s) {
-      addRow(s, down.FullWeight());
-    }
-    if (cover.last > cover.first) {
-      addRow(cover.last, cover.lastWeight);
-    }
-    auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
-    for (std::size_t x = 0; x < columns.size(); ++x) {
-      out[x] = Channel(acc[4 * x], scale) << 24 | Channel(acc[4 * x + 1], scale) << 16 |
-               Channel(acc[4 * x + 2], scale) << 8 | Channel(acc[4 * x + 3], scale);
-    }
-  }
-}
-
-// Reducing down the picture, every format but 1-bit: the rows of each screen row are added up
-// first, byte by byte across a strip of the row (straight from the bitmap where a pixel's bytes
-// are its channels, converted to premultiplied colours otherwise), then the strip's sums are
-// gathered into screen columns. A picture row on the border of two screen rows is added to both
-// with their shares in the one pass that reads it.
+// The rows of each screen row are added up first, byte by byte across a strip of the row
+// (straight from the bitmap where a pixel's bytes are its channels, a byte per pixel for 1-bit
+// indices, converted to premultiplied colours otherwise), then the strip's sums are gathered
+// into screen columns. A picture row on the border of two screen rows is added to both with
+// their shares in the one pass that reads it; enlarging, a screen row is its one picture row.
 template <class TAcc>
 class TStripScaler {
  public:
@@ -378,6 +182,10 @@ class TStripScaler {
   // the share of its last row that belongs to the next screen row into next_. Its first row's
   // share came with the screen row before.
   void AddRows(const TCover& cover, std::uint64_t x0, std::uint64_t n) {
+    if (!down_.Reduces()) {
+      Add(current_, StripBytes(cover.first, x0, n), n, 1);
+      return;
+    }
     const std::uint64_t full = down_.FullWeight();
     const bool carried = cover.first > 0 && cover.firstWeight < full;
     if (!carried) {
@@ -571,26 +379,6 @@ QImage ScalePicture(const TBitmap& bitmap, const TRowConverter& converter, QSize
   if (image.isNull()) {
     throw EOutOfMemory();
   }
-  if (bitmap.Height() > image.height()) {
-    ScaleByStrips(bitmap, converter, image);
-    return image;
-  }
-  switch (converter.Kind()) {
-    case TRowConverter::TKind::kBgr24:
-      Scale(bitmap, TByteReader<3>(converter), image);
-      break;
-    case TRowConverter::TKind::kBgrx32:
-      Scale(bitmap, TByteReader<4>(converter), image);
-      break;
-    case TRowConverter::TKind::kPaletted:
-      if (converter.BitsPerPixel() == 1) {
-        Scale(bitmap, TOneBitReader(converter), image);
-        break;
-      }
-      [[fallthrough]];
-    default:
-      Scale(bitmap, TAnyReader(converter), image);
-      break;
-  }
+  ScaleByStrips(bitmap, converter, image);
   return image;
 }
