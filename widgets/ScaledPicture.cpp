@@ -152,11 +152,21 @@ class TStripScaler {
       const std::uint64_t n = std::min(strip, width - x0);
       std::fill(next_.begin(), next_.end(), TAcc{0});
       for (int y = 0; y < image_.height(); ++y) {
+        double* sums = sums_.data() + (oneStrip ? 0 : cells * static_cast<std::size_t>(y));
+        const TCover cover = down_.Cover(static_cast<std::uint64_t>(y));
+        if (!down_.Reduces() && y > 0 && cover.first == down_.Cover(y - 1U).first) {
+          // Enlarging: the same picture row again, whose sums so far the row above holds.
+          if (oneStrip) {
+            WriteRow(y, sums);
+          } else {
+            std::copy(sums - cells, sums, sums);
+          }
+          continue;
+        }
         current_.swap(next_);
         std::fill(next_.begin(), next_.end(), TAcc{0});
         std::fill(inner_.begin(), inner_.end(), TAcc{0});
-        AddRows(down_.Cover(static_cast<std::uint64_t>(y)), x0, n);
-        double* sums = sums_.data() + (oneStrip ? 0 : cells * static_cast<std::size_t>(y));
+        AddRows(cover, x0, n);
         if (oneStrip) {
           std::fill(sums, sums + cells, 0.0);
         }

@@ -277,4 +277,35 @@ TEST(ImagePixels, ResizingALargeStretchedPictureScalesItOnceTheStepsPause) {
   ExpectShows(*view, picture);
 }
 
+// The widest side a bitmap may have, 2^31 - 1 pixels in one row of 1-bit indices (zero pages
+// but for a mark of eight pixels in its middle): centred, the mark lands in the middle of the
+// view; stretched, each screen pixel averages about 3.6 million picture pixels.
+TEST(ImagePixels, ASideOfTwoToTheThirtyOneMinusOneShows) {
+  constexpr std::int32_t kWidest = 0x7FFFFFFF;
+  TBitmap picture;
+  picture.SetPixelFormat(TPixelFormat::pf1bit);
+  const TPaletteEntry palette[] = {{255, 255, 255}, {200, 0, 0}};
+  picture.SetPalette(palette);
+  picture.SetSize(kWidest, 1);
+  const std::int32_t mark = kWidest / 2 / 8 * 8;
+  picture.ScanLine(0)[mark / 8] = 0xFF;
+  const auto view = ShowView();
+  view->SetCenter(true);
+  view->Picture().AssignBitmap(picture);
+  QApplication::processEvents();
+  QImage grab = view->grab().toImage();
+  const QRect rect = view->PictureRect();
+  EXPECT_EQ(rect.width(), kWidest);
+  const int markAt = static_cast<int>(rect.x() + std::int64_t{mark});
+  EXPECT_LE(std::abs(markAt - grab.width() / 2), 8);  // the mark starts on a whole byte
+  for (int x = markAt - 1; x <= markAt + 8; ++x) {
+    const bool marked = x >= markAt && x < markAt + 8;
+    EXPECT_EQ(grab.pixel(x, rect.y()), marked ? qRgb(200, 0, 0) : qRgb(255, 255, 255)) << x;
+  }
+  view->SetStretch(true);
+  QApplication::processEvents();
+  grab = view->grab().toImage();
+  EXPECT_EQ(grab.pixel(grab.width() / 2, grab.height() / 2), qRgb(255, 255, 255));
+}
+
 }  // namespace
