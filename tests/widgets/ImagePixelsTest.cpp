@@ -10,6 +10,7 @@
 #include "support/BitmapFixtures.h"
 #include "support/GuiHelpers.h"
 #include "widgets/Image.h"
+#include "widgets/ScaledPicture.h"
 
 namespace {
 
@@ -306,6 +307,36 @@ TEST(ImagePixels, ASideOfTwoToTheThirtyOneMinusOneShows) {
   QApplication::processEvents();
   grab = view->grab().toImage();
   EXPECT_EQ(grab.pixel(grab.width() / 2, grab.height() / 2), qRgb(255, 255, 255));
+}
+
+// The scaler alone, over every mix of reducing, keeping and enlarging along either axis,
+// down to a single screen pixel, for a byte format, a converted one and 1-bit indices.
+TEST(ImagePixels, TheScalerMatchesTheReferenceForEveryMixOfSizes) {
+  for (const char* kind : {"32 bits, fourth byte junk", "4 bits", "1 bit"}) {
+    for (const QSize from : {QSize(1, 1), QSize(3, 7), QSize(64, 2), QSize(301, 97)}) {
+      const TBitmap picture = Patterned(kind, from);
+      for (const QSize to : {QSize(1, 1), QSize(2, 5), QSize(64, 97), QSize(300, 3)}) {
+        SCOPED_TRACE(QStringLiteral("%1, %2 x %3 to %4 x %5")
+                         .arg(QLatin1String(kind))
+                         .arg(from.width())
+                         .arg(from.height())
+                         .arg(to.width())
+                         .arg(to.height())
+                         .toStdString());
+        const QImage scaled = ScalePicture(picture, TRowConverter(picture), to)
+                                  .convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(scaled.size(), to);
+        const std::vector<QRgb> expected = Reference(picture, true, false, to);
+        for (int y = 0; y < to.height(); ++y) {
+          for (int x = 0; x < to.width(); ++x) {
+            ASSERT_TRUE(
+                Near(scaled.pixel(x, y), expected[static_cast<std::size_t>(y * to.width() + x)], 1))
+                << x << "," << y;
+          }
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
