@@ -1,7 +1,7 @@
 #include "widgets/Image.h"
 
-#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include <QPaintEvent>
 #include <QPainter>
