@@ -14,5 +14,5 @@ int main(int argc, char** argv) {
   icon.addFile(QStringLiteral(":/icons/256.png"));
   QApplication::setWindowIcon(icon);
   application.CreateForm(MainForm);
-  return application.Run();
+  return application.Shutdown(application.Run());
 }

@@ -5,14 +5,22 @@
 #include <cstring>
 #include <memory>
 
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QtGlobal>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "imaging/ImgFlip.h"
 #include "ui/main.h"
 #include "widgets/Application.h"
 #include "widgets/Button.h"
 #include "widgets/Image.h"
+#include "widgets/PicturePreview.h"
+#include "widgets/ScaledPicture.h"
 
 // A click on "Rotate" in the real window, until the picture has been repainted, next to the
 // bare rotation of the same picture: the copies in and out of the working bitmap share
@@ -22,11 +30,11 @@ namespace {
 
 constexpr std::int32_t kSide = 8192;
 
-TBitmap MakePicture() {
+TBitmap MakePicture(std::int32_t width = kSide, std::int32_t height = kSide) {
   TBitmap bitmap;
   bitmap.SetPixelFormat(TPixelFormat::pf24bit);
-  bitmap.SetSize(kSide, kSide);
-  for (std::int32_t y = 0; y < kSide; ++y) {
+  bitmap.SetSize(width, height);
+  for (std::int32_t y = 0; y < height; ++y) {
     std::uint8_t* row = bitmap.ScanLine(y);
     for (std::size_t i = 0; i < bitmap.RowBytes(); ++i) {
       row[i] = static_cast<std::uint8_t>(i * 7 + static_cast<std::size_t>(y));
@@ -64,6 +72,212 @@ BENCHMARK(BM_Rotate)
     ->UseRealTime();
 BENCHMARK(BM_RotateClickToRepaint)
     ->Name("Window/click to repaint/pf24bit/8192x8192")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// Repaints of the image view at its designed size (598 x 451), a picture of the window's own
+// size against an 8192 x 8192 one: the view converts only what it shows, so the large picture
+// should cost about the same in every placement; a stretched one is scaled once per size.
+constexpr QSize kViewSize(598, 451);
+
+std::unique_ptr<TImage> ShowView(benchmark::State& state, const TBitmap& picture, bool stretch,
+                                 bool center) {
+  auto view = std::make_unique<TImage>();
+  view->resize(kViewSize);
+  view->SetStretch(stretch);
+  view->SetCenter(center);
+  view->show();
+  if (!QTest::qWaitForWindowExposed(view.get())) {
+    state.SkipWithError("the view was not shown");
+    return nullptr;
+  }
+  view->Picture().AssignBitmap(picture);
+  view->repaint();
+  return view;
+}
+
+void BM_Repaint(benchmark::State& state, std::int32_t side, bool stretch, bool center) {
+  const TBitmap picture = side == kSide ? MakePicture() : MakePicture(688, 453);
+  const auto view = ShowView(state, picture, stretch, center);
+  if (!view) {
+    return;
+  }
+  for (auto _ : state) {
+    view->repaint();
+  }
+}
+
+// What a resize of a stretched view costs once the resizing pauses: the whole picture scaled to
+// the new size, each source pixel read once.
+void BM_StretchAfterResize(benchmark::State& state) {
+  const TBitmap picture = MakePicture();
+  const TRowConverter converter(picture);
+  int step = 0;
+  for (auto _ : state) {
+    const QImage scaled =
+        ScalePicture(picture, converter, kViewSize + QSize(step % 2, (step + 1) % 2));
+    benchmark::DoNotOptimize(scaled.constBits());
+    ++step;
+  }
+}
+
+// The same for pictures far larger than any screen, cut short: zero pages, so this measures
+// the pass over every pixel, not the memory behind them.
+void BM_StretchHuge(benchmark::State& state, TPixelFormat format, std::int32_t side) {
+  TBitmap picture;
+  picture.SetPixelFormat(format);
+  picture.SetSize(side, side);
+  const TRowConverter converter(picture);
+  int step = 0;
+  for (auto _ : state) {
+    const QImage scaled =
+        ScalePicture(picture, converter, kViewSize + QSize(step % 2, (step + 1) % 2));
+    benchmark::DoNotOptimize(scaled.constBits());
+    ++step;
+  }
+}
+
+void BM_Memcpy(benchmark::State& state) {
+  const TBitmap picture = MakePicture();
+  const std::size_t bytes = picture.RowStride() * static_cast<std::size_t>(kSide);
+  TBitmap copy = picture.BlankOfSize(kSide, kSide, TPixelFill::kAny);
+  std::uint8_t* to = copy.ScanLine(0);
+  const std::uint8_t* from = picture.ConstScanLine(0);
+  for (auto _ : state) {
+    std::memcpy(to, from, bytes);
+    benchmark::ClobberMemory();
+  }
+}
+
+BENCHMARK_CAPTURE(BM_Repaint, own688, 688, false, false)
+    ->Name("Window/repaint own size/pf24bit/688x453")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_Repaint, own, kSide, false, false)
+    ->Name("Window/repaint own size/pf24bit/8192x8192")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_Repaint, centred, kSide, false, true)
+    ->Name("Window/repaint centred/pf24bit/8192x8192")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_Repaint, stretched, kSide, true, false)
+    ->Name("Window/repaint stretched, same size/pf24bit/8192x8192")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_StretchAfterResize)
+    ->Name("Window/stretch after a resize/pf24bit/8192x8192")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_StretchHuge, onebit, TPixelFormat::pf1bit, 65537)
+    ->Name("Window/stretch after a resize/pf1bit/65537x65537 zero pages")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_StretchHuge, thirtytwo, TPixelFormat::pf32bit, 23000)
+    ->Name("Window/stretch after a resize/pf32bit/23000x23000 zero pages")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_Memcpy)
+    ->Name("Window/memcpy/pf24bit/8192x8192")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The file chooser's preview of a file: an 8192 x 8192 24-bit file, and a 65537 x 65537 1-bit
+// one of a few KB whose pixel data stops short, against one read of 64 KB from a file.
+class TPreviewFiles {
+ public:
+  TPreviewFiles() {
+    large_ = Write("large.bmp", Header(kSide, 24, 0), std::size_t{kSide} * kSide * 3);
+    huge_ = Write("huge.bmp", Header(65537, 1, 2), 3000);
+  }
+  const QString& Large() const { return large_; }
+  const QString& Huge() const { return huge_; }
+
+ private:
+  // A Windows bitmap file header and 40-byte info header, then `palette` entries: index 0
+  // white, the rest black.
+  static QByteArray Header(std::int32_t side, int bits, int palette) {
+    QByteArray bytes(14 + 40 + 4 * palette, '\0');
+    const auto put = [&bytes](int at, std::uint32_t value, int size) {
+      for (int i = 0; i < size; ++i) {
+        bytes[at + i] = static_cast<char>(value >> (8 * i));
+      }
+    };
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    put(10, static_cast<std::uint32_t>(bytes.size()), 4);
+    put(14, 40, 4);
+    put(18, static_cast<std::uint32_t>(side), 4);
+    put(22, static_cast<std::uint32_t>(side), 4);
+    put(26, 1, 2);
+    put(28, static_cast<std::uint32_t>(bits), 2);
+    put(46, static_cast<std::uint32_t>(palette), 4);
+    if (palette > 0) {
+      put(54, 0xFFFFFF, 4);
+    }
+    return bytes;
+  }
+
+  QString Write(const char* name, const QByteArray& header, std::size_t pixelBytes) {
+    const QString path = dir_.filePath(QString::fromLatin1(name));
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly)) {
+      file.write(header);
+      const QByteArray chunk(1 << 20, '\x5A');
+      for (std::size_t left = pixelBytes; left > 0;) {
+        const std::size_t n = std::min<std::size_t>(left, static_cast<std::size_t>(chunk.size()));
+        file.write(chunk.constData(), static_cast<qint64>(n));
+        left -= n;
+      }
+    }
+    return path;
+  }
+
+  QTemporaryDir dir_;
+  QString large_;
+  QString huge_;
+};
+
+// Written once for every run of the preview benchmarks.
+const TPreviewFiles& Files() {
+  static const TPreviewFiles files;
+  return files;
+}
+
+void BM_Preview(benchmark::State& state, bool huge) {
+  const TPreviewFiles& files = Files();
+  TPicturePreview preview;
+  preview.resize(220, 240);
+  preview.show();
+  QApplication::processEvents();
+  for (auto _ : state) {
+    preview.ShowFile(huge ? files.Huge() : files.Large());
+  }
+  if (preview.ShownImage().isNull()) {
+    state.SkipWithError("no preview shown");
+  }
+}
+
+void BM_Read64K(benchmark::State& state) {
+  const TPreviewFiles& files = Files();
+  const int fd = open(QFile::encodeName(files.Large()).constData(), O_RDONLY | O_CLOEXEC);
+  std::vector<char> buffer(64 * 1024);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(pread(fd, buffer.data(), buffer.size(), 4096));
+  }
+  close(fd);
+}
+
+BENCHMARK_CAPTURE(BM_Preview, large, false)
+    ->Name("Preview/pf24bit/8192x8192 file")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_Preview, huge, true)
+    ->Name("Preview/pf1bit/65537x65537 file cut short")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_Read64K)
+    ->Name("Preview/read 64 KB of a file")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

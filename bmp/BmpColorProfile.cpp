@@ -119,6 +119,12 @@ void ConvertRows(cmsHTRANSFORM transform, TBitmap& bitmap) {
 
 }  // namespace
 
+bool HasEmbeddedProfile(std::span<const std::uint8_t> prefix, std::uint64_t headerOffset,
+                        std::uint64_t fileSize) {
+  TEmbeddedProfile profile;
+  return FindProfile(prefix, headerOffset, fileSize, profile);
+}
+
 void ApplyEmbeddedProfile(std::span<const std::uint8_t> prefix, std::uint64_t headerOffset,
                           TBmpSource& source, TBitmap& bitmap) {
   TEmbeddedProfile profile;

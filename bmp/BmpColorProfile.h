@@ -8,10 +8,13 @@
 
 // Converts a decoded picture to sRGB where its 124-byte info header embeds an ICC profile,
 // with the rendering intent the header asks for: 24- and 32-bit pixels, or the palette of a
-// paletted picture. A profile of primaries and tone curves has its primaries and white point
-// mapped to sRGB's and keeps its own tone curves, so the stored tones stay. A profile that is
-// not whole inside the file, that is invalid or that does not describe RGB colours leaves the
-// picture as stored; a linked profile (a file name) is never opened. `prefix` and
-// `headerOffset` are as the headers were parsed from.
+// paletted picture. A profile that is not whole inside the file, that is invalid or that does
+// not describe RGB colours leaves the picture as stored; a linked profile (a file name) is
+// never opened. `prefix` and `headerOffset` are as the headers were parsed from.
 void ApplyEmbeddedProfile(std::span<const std::uint8_t> prefix, std::uint64_t headerOffset,
                           TBmpSource& source, TBitmap& bitmap);
+
+// Whether the header embeds a profile whole inside the file, which the decoded picture's
+// colours then go through.
+bool HasEmbeddedProfile(std::span<const std::uint8_t> prefix, std::uint64_t headerOffset,
+                        std::uint64_t fileSize);

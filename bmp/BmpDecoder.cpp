@@ -14,28 +14,12 @@
 
 namespace {
 
-// The palette padded with black to all the indices the format has, so that no index in the
-// pixels can point past it. It lies before the pixels and inside the prefix the headers came
-// from; the count is held to that prefix all the same, so no entry is read from outside it.
-std::vector<TPaletteEntry> ReadPalette(std::span<const std::uint8_t> prefix,
-                                       const TBmpLayout& layout, int formatBits) {
-  std::vector<TPaletteEntry> palette(std::size_t{1} << formatBits);
-  const std::uint64_t room =
-      prefix.size() - std::min<std::uint64_t>(prefix.size(), layout.paletteOffset);
-  const std::uint64_t count = std::min<std::uint64_t>(
-      layout.paletteCount, room / static_cast<std::uint64_t>(layout.paletteEntrySize));
-  const std::uint8_t* p = prefix.data() + layout.paletteOffset;
-  for (std::uint64_t i = 0; i < count; ++i, p += layout.paletteEntrySize) {
-    palette[i] = {p[2], p[1], p[0]};
-  }
-  return palette;
-}
-
-TBitmap NewBitmap(std::span<const std::uint8_t> prefix, const TBmpLayout& layout) {
+TBitmap NewBitmap(const TBmpPlan& plan) {
+  const TBmpLayout& layout = plan.layout;
   TBitmap bitmap;
   bitmap.SetPixelFormat(layout.format);
   if (IsPaletted(layout.format)) {
-    bitmap.SetPalette(ReadPalette(prefix, layout, bitmap.BitsPerPixel()));
+    bitmap.SetPalette(ReadBmpPalette(plan, bitmap.BitsPerPixel()));
   }
   bitmap.SetAlphaChannel(layout.alpha);
   bitmap.SetSize(layout.width, layout.height);
@@ -71,25 +55,49 @@ TBitmap DecodeBmp(std::span<const std::uint8_t> file) {
   return DecodeBmp(source);
 }
 
+TBmpPlan PlanBmp(TBmpSource& source, TPixelBuffer& scratch) {
+  TBmpPlan plan;
+  const std::size_t wanted =
+      static_cast<std::size_t>(std::min<std::uint64_t>(source.Size(), kBmpPrefixBytes));
+  plan.prefix = source.Read(0, wanted, scratch);
+  // A prefix read short means the file has shrunk to it since it was opened.
+  plan.fileSize = plan.prefix.size() < wanted ? plan.prefix.size() : source.Size();
+  plan.headerOffset = LocateBmpPicture(plan.prefix, source);
+  plan.layout = ValidateBmp(ParseBmpHeaders(plan.prefix, plan.fileSize, plan.headerOffset));
+  return plan;
+}
+
+std::vector<TPaletteEntry> ReadBmpPalette(const TBmpPlan& plan, int indexBits) {
+  const TBmpLayout& layout = plan.layout;
+  const std::span<const std::uint8_t> prefix = plan.prefix;
+  std::vector<TPaletteEntry> palette(std::size_t{1} << indexBits);
+  // The palette lies before the pixels and inside the prefix the headers came from; the count
+  // is held to that prefix all the same, so no entry is read from outside it.
+  const std::uint64_t room =
+      prefix.size() - std::min<std::uint64_t>(prefix.size(), layout.paletteOffset);
+  const std::uint64_t count = std::min<std::uint64_t>(
+      {layout.paletteCount, room / static_cast<std::uint64_t>(layout.paletteEntrySize),
+       palette.size()});
+  const std::uint8_t* p = prefix.data() + layout.paletteOffset;
+  for (std::uint64_t i = 0; i < count; ++i, p += layout.paletteEntrySize) {
+    palette[i] = {p[2], p[1], p[0]};
+  }
+  return palette;
+}
+
 TBitmap DecodeBmp(TBmpSource& source) {
   if (source.Size() == 0) {
     return TBitmap();
   }
   TPixelBuffer scratch;
-  const std::size_t wanted =
-      static_cast<std::size_t>(std::min<std::uint64_t>(source.Size(), kBmpPrefixBytes));
-  const std::span<const std::uint8_t> prefix = source.Read(0, wanted, scratch);
-  // A prefix read short means the file has shrunk to it since it was opened.
-  const std::uint64_t fileSize = prefix.size() < wanted ? prefix.size() : source.Size();
-  const std::uint64_t headerOffset = LocateBmpPicture(prefix, source);
-  const TBmpLayout layout = ValidateBmp(ParseBmpHeaders(prefix, fileSize, headerOffset));
+  const TBmpPlan plan = PlanBmp(source, scratch);
   TBitmap bitmap;
-  if (IsEmbeddedStream(layout.encoding)) {
-    bitmap = DecodeEmbeddedStream(layout, source);
+  if (IsEmbeddedStream(plan.layout.encoding)) {
+    bitmap = DecodeEmbeddedStream(plan.layout, source);
   } else {
-    bitmap = NewBitmap(prefix, layout);
-    DecodePixels(layout, source, bitmap);
+    bitmap = NewBitmap(plan);
+    DecodePixels(plan.layout, source, bitmap);
   }
-  ApplyEmbeddedProfile(prefix, headerOffset, source, bitmap);
+  ApplyEmbeddedProfile(plan.prefix, plan.headerOffset, source, bitmap);
   return bitmap;
 }

@@ -3,7 +3,11 @@
 #include <cstdint>
 #include <span>
 
+#include <vector>
+
 #include "bitmap/Bitmap.h"
+#include "bitmap/PixelBuffer.h"
+#include "bmp/BmpLayout.h"
 #include "bmp/BmpSource.h"
 
 // Decodes a whole Windows bitmap file held in memory; the bitmap file reader's byte-level entry
@@ -17,3 +21,18 @@ TBitmap DecodeBmp(std::span<const std::uint8_t> file);
 // loads like one cut short at the place where its reads ended. Also raises what the source's
 // reads raise.
 TBitmap DecodeBmp(TBmpSource& source);
+
+// The reader's first step, for those that read less than the whole picture (a preview): the
+// file's first bytes, where its picture begins (past a bitmap array's entry) and the checked
+// plan for decoding it. `prefix` lives in `scratch`. The source must not be empty.
+struct TBmpPlan {
+  std::span<const std::uint8_t> prefix;
+  std::uint64_t fileSize = 0;
+  std::uint64_t headerOffset = 0;
+  TBmpLayout layout;
+};
+TBmpPlan PlanBmp(TBmpSource& source, TPixelBuffer& scratch);
+
+// The plan's palette, padded with black to `1 << indexBits` entries, so that no index in the
+// pixels can point past it.
+std::vector<TPaletteEntry> ReadBmpPalette(const TBmpPlan& plan, int indexBits);

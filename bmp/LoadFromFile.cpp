@@ -15,28 +15,13 @@
 #include "bitmap/Exceptions.h"
 #include "bmp/BmpDecoder.h"
 #include "bmp/BmpFileSource.h"
+#include "bmp/FileDescriptor.h"
 
 namespace {
 
 std::string Reason(int error) {
   return std::strerror(error);
 }
-
-class TFileDescriptor {
- public:
-  explicit TFileDescriptor(int fd) : fd_(fd) {}
-  ~TFileDescriptor() {
-    if (fd_ >= 0) {
-      close(fd_);
-    }
-  }
-  TFileDescriptor(const TFileDescriptor&) = delete;
-  TFileDescriptor& operator=(const TFileDescriptor&) = delete;
-  int Get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 // The bytes the file holds. Files under /proc and /sys, and some network file systems, report
 // a size of 0 whatever they hold; for them the size is found by reading, a window at a time.

@@ -1,5 +1,8 @@
 #include "widgets/Application.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include <QSettings>
 
 #include "widgets/Form.h"
@@ -20,11 +23,23 @@ TApplication::TApplication(char* programName)
 }
 
 TApplication::~TApplication() {
-  // Forms go first, newest first, each told before it goes (OnDestroy).
+  DestroyForms();
+}
+
+void TApplication::DestroyForms() {
   while (!forms_.empty()) {
     forms_.back()->DoDestroy();
     forms_.pop_back();
   }
+}
+
+int TApplication::Shutdown(int status) {
+  DestroyForms();
+  if (platformName().startsWith(QLatin1String("wayland"))) {
+    std::fflush(nullptr);
+    std::_Exit(status);
+  }
+  return status;
 }
 
 void TApplication::AddForm(std::unique_ptr<TForm> form) {

@@ -45,12 +45,19 @@ class TApplication : private TProgramArguments, public QApplication {
   // Shows the main form and handles events until it is closed; returns the exit status.
   int Run();
 
+  // Ends what Run began: the forms go, newest first, each told before it goes (OnDestroy);
+  // returns `status`. On Wayland the process ends here with `status` instead: Qt 6.4's Wayland
+  // client can deadlock joining its event thread while the application object goes, and with
+  // the forms gone nothing is left that the system does not take back.
+  int Shutdown(int status);
+
   // The application title and the error display (see EventDispatch.h).
   static QString Title() { return ApplicationTitle(); }
   static void ShowException(const std::exception& error) { ::ShowException(error); }
 
  private:
   void AddForm(std::unique_ptr<TForm> form);
+  void DestroyForms();
 
   std::vector<std::unique_ptr<TForm>> forms_;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 
 #include <QPaintEvent>
@@ -9,22 +10,39 @@
 
 #include "widgets/ImageAccessible.h"
 #include "widgets/QtImage.h"
+#include "widgets/ScaledPicture.h"
 #include "widgets/WaitCursor.h"
 
 namespace {
 
-// From this many pixels in the picture or in the view, smooth scaling takes long enough to be
-// seen.
-constexpr qint64 kLongScalePixels = qint64{1} << 22;
+// Pictures up to this many pixels are scaled at once after a resize, as that takes a few
+// milliseconds; larger ones wait until the resizing pauses for kResizePause.
+constexpr std::int64_t kQuickScalePixels = std::int64_t{4} << 20;
+constexpr int kResizePause = 80;  // ms
 
-qint64 Pixels(const QSize& size) {
-  return qint64{size.width()} * size.height();
+// From this many pixels in the picture or in the view, scaling takes long enough to be seen.
+constexpr std::int64_t kLongScalePixels = std::int64_t{1} << 22;
+
+std::int64_t Pixels(const QSize& size) {
+  return std::int64_t{size.width()} * size.height();
+}
+
+// The picture scaled to `size`, under the wait cursor where that takes long enough to be seen.
+QImage ScaleShowingWork(const TBitmap& bitmap, const TRowConverter& converter, QSize size) {
+  std::optional<TWaitCursor> waiting;
+  if (std::max(std::int64_t{bitmap.Width()} * bitmap.Height(), Pixels(size)) >= kLongScalePixels) {
+    waiting.emplace();
+  }
+  return ScalePicture(bitmap, converter, size);
 }
 
 }  // namespace
 
 TImage::TImage(QWidget* parent) : QWidget(parent) {
   picture_.SetOnChange([this] { PictureChanged(); });
+  rescale_.setSingleShot(true);
+  rescale_.setInterval(kResizePause);
+  connect(&rescale_, &QTimer::timeout, this, &TImage::Rescale);
 }
 
 void TImage::SetStretch(bool stretch) {
@@ -42,11 +60,16 @@ void TImage::SetCenter(bool center) {
 }
 
 void TImage::PictureChanged() {
-  // The old image goes first, so that its storage is free before the new one is converted.
-  screenImage_ = QImage();
   stretchedImage_ = QImage();
+  shownPart_ = QImage();
+  shownPartRect_ = QRect();
+  rescale_.stop();
+  const TBitmap& bitmap = picture_.Bitmap();
+  converter_.reset();
+  if (!bitmap.Empty()) {
+    converter_.emplace(bitmap);
+  }
   update();
-  screenImage_ = ToQImage(picture_.Bitmap());
   AnnouncePictureChange(this);
 }
 
@@ -61,7 +84,7 @@ QRect TImage::PictureRect() const {
   if (stretch_) {
     return {QPoint(0, 0), area};
   }
-  const QSize own = screenImage_.size();
+  const QSize own(picture_.Bitmap().Width(), picture_.Bitmap().Height());
   if (center_) {
     // Integer division truncating towards zero, also when the picture is the larger.
     return {QPoint((area.width() - own.width()) / 2, (area.height() - own.height()) / 2), own};
@@ -69,34 +92,77 @@ QRect TImage::PictureRect() const {
   return {QPoint(0, 0), own};
 }
 
-const QImage& TImage::StretchedImage(const QSize& size) {
-  if (stretchedImage_.size() != size) {
-    std::optional<TWaitCursor> waiting;
-    if (std::max(Pixels(screenImage_.size()), Pixels(size)) >= kLongScalePixels) {
-      waiting.emplace();
+void TImage::paintEvent(QPaintEvent* event) {
+  // Called by Qt: nothing may leave. A picture that cannot be drawn, for want of memory even
+  // for a view-sized buffer, leaves the area as it was.
+  try {
+    if (!converter_) {
+      return;
     }
-    stretchedImage_ = QImage();
-    stretchedImage_ = screenImage_.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QPainter painter(this);
+    if (stretch_) {
+      PaintStretched(painter);
+    } else {
+      PaintOwnSize(painter, event->rect());
+    }
+  } catch (...) {
   }
-  return stretchedImage_;
 }
 
-void TImage::paintEvent(QPaintEvent*) {
-  if (screenImage_.isNull()) {
-    return;
-  }
+void TImage::PaintOwnSize(QPainter& painter, const QRect& dirty) {
+  const qreal ratio = devicePixelRatioF();
+  const QRect dirtyDevice =
+      QRectF(dirty.x() * ratio, dirty.y() * ratio, dirty.width() * ratio, dirty.height() * ratio)
+          .toAlignedRect();
+  // Only what lies inside the view and the dirty area; the picture's own rectangle may reach
+  // far beyond both, which no painter coordinate ever sees.
   const QRect target = PictureRect();
-  if (target.isEmpty()) {
+  const QRect inView = target & QRect(QPoint(0, 0), DeviceSize());
+  const QRect visible = inView & dirtyDevice;
+  if (visible.isEmpty()) {
     return;
   }
-  const QImage& image = stretch_ ? StretchedImage(target.size()) : screenImage_;
-  if (image.isNull()) {
-    return;  // no memory for the scaled copy: nothing to draw
+  const QRect needed = visible.translated(-target.topLeft());
+  if (!shownPartRect_.contains(needed)) {
+    shownPart_ = QImage();
+    shownPartRect_ = QRect();
+    const QRect part = inView.translated(-target.topLeft());
+    shownPart_ = PartToQImage(picture_.Bitmap(), *converter_, part);
+    shownPartRect_ = part;
   }
   // Device pixels to the painter's logical ones; at a ratio of 1 this is the plain blit.
-  const qreal ratio = devicePixelRatioF();
-  const QRectF logical(target.x() / ratio, target.y() / ratio, target.width() / ratio,
-                       target.height() / ratio);
-  QPainter painter(this);
-  painter.drawImage(logical, image, QRectF(image.rect()));
+  const QRectF logical(visible.x() / ratio, visible.y() / ratio, visible.width() / ratio,
+                       visible.height() / ratio);
+  painter.drawImage(logical, shownPart_, QRectF(needed.translated(-shownPartRect_.topLeft())));
+}
+
+void TImage::PaintStretched(QPainter& painter) {
+  const QSize area = DeviceSize();
+  if (area.isEmpty()) {
+    return;
+  }
+  if (stretchedImage_.size() != area) {
+    const TBitmap& bitmap = picture_.Bitmap();
+    const std::int64_t pixels = std::int64_t{bitmap.Width()} * bitmap.Height();
+    if (stretchedImage_.isNull() || pixels <= kQuickScalePixels) {
+      rescale_.stop();
+      stretchedImage_ = QImage();
+      stretchedImage_ = ScaleShowingWork(bitmap, *converter_, area);
+    } else {
+      rescale_.start();  // the last result, scaled, until the resizing pauses
+    }
+  }
+  painter.drawImage(QRectF(rect()), stretchedImage_, QRectF(stretchedImage_.rect()));
+}
+
+void TImage::Rescale() {
+  if (!stretch_ || !converter_ || stretchedImage_.size() == DeviceSize()) {
+    return;
+  }
+  try {
+    stretchedImage_ = QImage();
+    stretchedImage_ = ScaleShowingWork(picture_.Bitmap(), *converter_, DeviceSize());
+  } catch (...) {
+  }
+  update();
 }

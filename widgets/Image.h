@@ -1,17 +1,22 @@
 #pragma once
 
+#include <optional>
+
 #include <QImage>
 #include <QRect>
 #include <QSize>
+#include <QTimer>
 #include <QWidget>
 
+#include "bitmap/RowConversion.h"
 #include "widgets/Picture.h"
 
 // Shows a picture: stretched to fill the view without keeping its proportions when Stretch is
 // on (Stretch wins over Center); otherwise at its own size, one picture pixel per device
 // pixel, centred when Center is on and in the top-left corner when not. The view paints
 // nothing else, so what lies behind it shows wherever the picture does not cover it or is
-// transparent.
+// transparent. Painting costs what the view shows: only the visible part of the picture is
+// converted, and a stretched picture is scaled once per size of the view.
 class TImage : public QWidget {
   Q_OBJECT
   Q_PROPERTY(bool Stretch READ Stretch WRITE SetStretch)
@@ -37,13 +42,20 @@ class TImage : public QWidget {
  private:
   void PictureChanged();
   QSize DeviceSize() const;
-  const QImage& StretchedImage(const QSize& size);
+  void PaintOwnSize(QPainter& painter, const QRect& dirty);
+  void PaintStretched(QPainter& painter);
+  void Rescale();
 
   TPicture picture_;
-  // The picture converted for the screen, once per change; a stretched view also keeps the
-  // picture scaled to its last size.
-  QImage screenImage_;
+  std::optional<TRowConverter> converter_;
+  // The part of the picture the view showed last at its own size, converted, and where it lies
+  // in the picture: repaints of what it holds only draw it again.
+  QImage shownPart_;
+  QRect shownPartRect_;
+  // The picture scaled for a stretched view, for the size it was scaled to; after a resize it
+  // is drawn scaled once more until the resizing pauses.
   QImage stretchedImage_;
+  QTimer rescale_;
   bool stretch_ = false;
   bool center_ = false;
 };

@@ -7,8 +7,8 @@ QString SizeInPixels(int width, int height) {
 }
 
 // The one wording of each pixel format for a listener.
-QString FormatWording(const TBitmap& bitmap) {
-  switch (bitmap.PixelFormat()) {
+QString FormatWording(TPixelFormat format, bool alpha, int bitsPerPixel) {
+  switch (format) {
     case TPixelFormat::pfDevice:
       return QStringLiteral("display format");
     case TPixelFormat::pf1bit:
@@ -24,10 +24,10 @@ QString FormatWording(const TBitmap& bitmap) {
     case TPixelFormat::pf24bit:
       return QStringLiteral("24-bit colour");
     case TPixelFormat::pf32bit:
-      return bitmap.AlphaChannel() ? QStringLiteral("32-bit colour with transparency")
-                                   : QStringLiteral("32-bit colour");
+      return alpha ? QStringLiteral("32-bit colour with transparency")
+                   : QStringLiteral("32-bit colour");
     case TPixelFormat::pfCustom:
-      return QStringLiteral("%1-bit custom layout").arg(bitmap.BitsPerPixel());
+      return QStringLiteral("%1-bit custom layout").arg(bitsPerPixel);
   }
   return QStringLiteral("unknown format");
 }
@@ -35,11 +35,17 @@ QString FormatWording(const TBitmap& bitmap) {
 }  // namespace
 
 QString DescribePicture(const TBitmap& bitmap) {
-  if (bitmap.Empty()) {
+  return DescribePicture(bitmap.Width(), bitmap.Height(), bitmap.PixelFormat(),
+                         bitmap.AlphaChannel(), bitmap.BitsPerPixel());
+}
+
+QString DescribePicture(std::int32_t width, std::int32_t height, TPixelFormat format, bool alpha,
+                        int bitsPerPixel) {
+  if (width == 0 || height == 0) {
     return QStringLiteral("No picture");
   }
-  return SizeInPixels(bitmap.Width(), bitmap.Height()) + QStringLiteral(", ") +
-         FormatWording(bitmap);
+  return SizeInPixels(width, height) + QStringLiteral(", ") +
+         FormatWording(format, alpha, bitsPerPixel);
 }
 
 QString DescribePicture(const QImage& image) {

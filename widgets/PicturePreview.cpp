@@ -8,23 +8,27 @@
 #include <QPixmap>
 #include <QVBoxLayout>
 
-#include "bitmap/Bitmap.h"
-#include "bmp/LoadFromFile.h"
+#include "widgets/BmpThumbnail.h"
 #include "widgets/PictureDescription.h"
 #include "widgets/PreviewPicture.h"
-#include "widgets/QtImage.h"
 
 namespace {
 
 constexpr int kPaneSize = 200;
+// Other picture types are read whole by Qt; larger ones get no preview.
+constexpr qint64 kMaxReaderPixels = qint64{4096} * 4096;
 
 bool StartsAsBitmapFile(const QString& path) {
   QFile file(path);
-  return file.open(QIODevice::ReadOnly) && file.read(2) == "BM";
+  if (!file.open(QIODevice::ReadOnly)) {
+    return false;
+  }
+  const QByteArray signature = file.read(2);
+  return signature == "BM" || signature == "BA";  // a bitmap, or an OS/2 array of them
 }
 
-QString SizeNote(const QImage& picture) {
-  return QStringLiteral("%1 \u00D7 %2").arg(picture.width()).arg(picture.height());
+QString SizeNote(QSize size) {
+  return QStringLiteral("%1 \u00D7 %2").arg(size.width()).arg(size.height());
 }
 
 }  // namespace
@@ -62,29 +66,50 @@ void TPicturePreview::ShowFile(const QString& path) {
 }
 
 void TPicturePreview::ShowFileContents(const QString& path) {
+  bitmapPath_.clear();
   const QFileInfo info(path);
   if (path.isEmpty() || !info.isFile()) {
     ShowPicture({}, {});
     return;
   }
   if (StartsAsBitmapFile(path)) {
-    try {
-      TBitmap bitmap;
-      LoadFromFile(bitmap, QFile::encodeName(path).toStdString());
-      const QImage picture = ToQImage(bitmap);
-      ShowPicture(picture, picture.isNull() ? QStringLiteral("Empty picture") : SizeNote(picture),
-                  DescribePicture(bitmap));
-    } catch (const std::exception&) {
-      ShowPicture({}, QStringLiteral("Not a bitmap that can be loaded"));
-    }
+    ShowBitmapFile(path);
     return;
   }
   QImageReader reader(path);
+  const QSize size = reader.size();
+  if (size.isValid() && qint64{size.width()} * size.height() > kMaxReaderPixels) {
+    ShowPicture({}, QStringLiteral("No preview"));
+    return;
+  }
   const QImage picture = reader.read();
   if (picture.isNull()) {
     ShowPicture({}, QStringLiteral("No preview"));
   } else {
-    ShowPicture(picture, SizeNote(picture));
+    ShowPicture(picture, SizeNote(picture.size()));
+  }
+}
+
+void TPicturePreview::ShowBitmapFile(const QString& path) {
+  TBmpThumbnail thumbnail;
+  try {
+    sampledBox_ = Box();
+    thumbnail = ReadBmpThumbnail(QFile::encodeName(path).toStdString(), sampledBox_);
+  } catch (const std::exception&) {
+    ShowPicture({}, QStringLiteral("Not a bitmap that can be loaded"));
+    return;
+  }
+  switch (thumbnail.result) {
+    case TBmpThumbnail::TResult::kEmpty:
+      ShowPicture({}, QStringLiteral("Empty picture"));
+      break;
+    case TBmpThumbnail::TResult::kOverBudget:
+      ShowPicture({}, QStringLiteral("No preview"));
+      break;
+    case TBmpThumbnail::TResult::kPicture:
+      ShowPicture(thumbnail.image, SizeNote(thumbnail.pictureSize), thumbnail.description);
+      bitmapPath_ = path;
+      break;
   }
 }
 
@@ -98,11 +123,19 @@ void TPicturePreview::ShowPicture(const QImage& picture, const QString& note,
 
 void TPicturePreview::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  if (!bitmapPath_.isEmpty() && Box() != sampledBox_) {
+    ShowFile(bitmapPath_);
+    return;
+  }
   Fit();
 }
 
+QSize TPicturePreview::Box() const {
+  return view_->contentsRect().size() * view_->devicePixelRatioF();
+}
+
 void TPicturePreview::Fit() {
-  const QSize box = view_->contentsRect().size() * view_->devicePixelRatioF();
+  const QSize box = Box();
   if (picture_.isNull() || box.isEmpty()) {
     shown_ = QImage();
     view_->clear();

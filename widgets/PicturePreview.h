@@ -9,8 +9,8 @@ class TPreviewPicture;
 
 // The preview pane of the file chooser: the chosen file's picture fitted into the pane with
 // its proportions kept, and its size below. Windows bitmaps are read by the program's own
-// reader, so the pane shows what "Load" would; other types by Qt's readers where they can;
-// anything else gets a short note.
+// reader, so the pane shows what "Load" would, sampling only what the pane needs; other types
+// by Qt's readers where they can; anything else gets a short note.
 class TPicturePreview : public QWidget {
   Q_OBJECT
 
@@ -29,10 +29,16 @@ class TPicturePreview : public QWidget {
 
  private:
   void ShowFileContents(const QString& path);
+  void ShowBitmapFile(const QString& path);
   // `description` is what a screen reader says of the picture, by default its size.
   void ShowPicture(const QImage& picture, const QString& note, const QString& description = {});
   void Fit();
+  QSize Box() const;
 
+  // A Windows bitmap shown is sampled again for a pane of another size; other pictures are
+  // kept whole and fitted.
+  QString bitmapPath_;
+  QSize sampledBox_;
   QImage picture_;
   QImage shown_;
   TPreviewPicture* view_;

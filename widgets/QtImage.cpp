@@ -7,7 +7,6 @@
 #include <QRgb>
 
 #include "bitmap/Exceptions.h"
-#include "bitmap/RgbaConversion.h"
 
 namespace {
 
@@ -83,16 +82,6 @@ QImage Opaque32(const TBitmap& bitmap) {
   return image;
 }
 
-QImage Converted(const TBitmap& bitmap) {
-  const bool alpha =
-      bitmap.PixelFormat() == TPixelFormat::pfCustom && bitmap.CustomMasks().alpha != 0;
-  auto rgba = std::make_unique<TRgbaPixels>(ToRgba32(bitmap));
-  const std::uint8_t* rows = rgba->pixels.data();
-  const auto stride = static_cast<std::size_t>(rgba->width) * 4;
-  return WrapRows(std::move(rgba), rows, bitmap.Width(), bitmap.Height(), stride,
-                  alpha ? QImage::Format_RGBA8888 : QImage::Format_RGBX8888);
-}
-
 }  // namespace
 
 QImage ToQImage(const TBitmap& bitmap) {
@@ -113,10 +102,29 @@ QImage ToQImage(const TBitmap& bitmap) {
     case TPixelFormat::pf32bit:
       return bitmap.AlphaChannel() ? WrapBitmap(bitmap, QImage::Format_ARGB32) : Opaque32(bitmap);
     case TPixelFormat::pfDevice:
-      return bitmap.BitsPerPixel() == 32 ? Opaque32(bitmap) : Converted(bitmap);
+      if (bitmap.BitsPerPixel() == 32) {
+        return Opaque32(bitmap);
+      }
+      break;
     case TPixelFormat::pf4bit:
     case TPixelFormat::pfCustom:
       break;
   }
-  return Converted(bitmap);
+  return PartToQImage(bitmap, TRowConverter(bitmap), QRect(0, 0, bitmap.Width(), bitmap.Height()));
+}
+
+QImage PartToQImage(const TBitmap& bitmap, const TRowConverter& converter, const QRect& part) {
+  if (part.isEmpty()) {
+    return {};
+  }
+  QImage image(part.size(), converter.HasAlpha() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+  if (image.isNull()) {
+    throw EOutOfMemory();
+  }
+  for (int y = 0; y < part.height(); ++y) {
+    converter.Convert(bitmap.ConstScanLine(part.y() + y), static_cast<std::uint64_t>(part.x()),
+                      static_cast<std::size_t>(part.width()),
+                      reinterpret_cast<std::uint32_t*>(image.scanLine(y)));
+  }
+  return image;
 }

@@ -20,6 +20,14 @@ std::uint8_t TailMask(const TBitmap& bitmap) {
 std::uint64_t GetPixel(const TBitmap& bitmap, std::int32_t x, std::int32_t y) {
   const int bits = bitmap.BitsPerPixel();
   const std::uint8_t* row = bitmap.ConstScanLine(y);
+  if (bits % 8 != 0 && 8 % bits != 0) {  // custom widths that straddle bytes
+    std::uint64_t value = 0;
+    const auto first = static_cast<std::size_t>(x) * static_cast<std::size_t>(bits);
+    for (std::size_t bit = first; bit < first + static_cast<std::size_t>(bits); ++bit) {
+      value = (value << 1) | ((row[bit / 8] >> (7 - bit % 8)) & 1u);
+    }
+    return value;
+  }
   if (bits < 8) {
     const auto bit = static_cast<std::size_t>(x) * static_cast<std::size_t>(bits);
     return (row[bit / 8] >> (8 - bits - bit % 8)) & PixelMask(bits);
@@ -36,6 +44,16 @@ void SetPixel(TBitmap& bitmap, std::int32_t x, std::int32_t y, std::uint64_t val
   const int bits = bitmap.BitsPerPixel();
   std::uint8_t* row = bitmap.ScanLine(y);
   value &= PixelMask(bits);
+  if (bits % 8 != 0 && 8 % bits != 0) {  // custom widths that straddle bytes, top bit first
+    const auto first = static_cast<std::size_t>(x) * static_cast<std::size_t>(bits);
+    for (int i = 0; i < bits; ++i) {
+      const std::size_t bit = first + static_cast<std::size_t>(i);
+      const auto mask = static_cast<std::uint8_t>(0x80u >> (bit % 8));
+      const bool set = (value >> (bits - 1 - i)) & 1u;
+      row[bit / 8] = static_cast<std::uint8_t>(set ? row[bit / 8] | mask : row[bit / 8] & ~mask);
+    }
+    return;
+  }
   if (bits < 8) {
     const auto bit = static_cast<std::size_t>(x) * static_cast<std::size_t>(bits);
     const auto shift = static_cast<unsigned>(8 - bits - bit % 8);

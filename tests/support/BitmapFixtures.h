@@ -21,8 +21,8 @@ inline std::uint64_t NextRandom(std::uint64_t& state) {
   return state;
 }
 
-// A pixel's bits as an integer: the packed value for 1 and 4 bits, the bytes read
-// little-endian otherwise.
+// A pixel's bits as an integer: the packed value for 1 and 4 bits (and, top bit first, for
+// custom widths that straddle bytes), the bytes read little-endian otherwise.
 std::uint64_t GetPixel(const TBitmap& bitmap, std::int32_t x, std::int32_t y);
 void SetPixel(TBitmap& bitmap, std::int32_t x, std::int32_t y, std::uint64_t value);
 
