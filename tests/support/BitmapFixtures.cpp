@@ -1,6 +1,9 @@
 #include "support/BitmapFixtures.h"
 
+#include <cstdio>
 #include <cstring>
+
+#include "bitmap/RgbaConversion.h"
 
 namespace {
 
@@ -128,4 +131,25 @@ TBitmap Marker() {
   bitmap.SetSize(3, 2);
   bitmap.ScanLine(0)[1] = 7;
   return bitmap;
+}
+
+std::vector<std::uint32_t> RgbaPixels(const TBitmap& bitmap) {
+  const TRgbaPixels image = ToRgba32(bitmap);
+  std::vector<std::uint32_t> out;
+  for (std::size_t i = 0; i < image.pixels.size(); i += 4) {
+    const std::uint8_t* p = image.pixels.data() + i;
+    out.push_back((std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) |
+                  (std::uint32_t{p[2]} << 8) | p[3]);
+  }
+  return out;
+}
+
+std::string Hex(const std::vector<std::uint32_t>& values) {
+  std::string out;
+  char buffer[16];
+  for (const std::uint32_t v : values) {
+    std::snprintf(buffer, sizeof buffer, "%08X ", v);
+    out += buffer;
+  }
+  return out;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "bitmap/Bitmap.h"
@@ -40,3 +41,8 @@ bool PaddingIntact(const TBitmap& bitmap);
 // A picture to load over, so that a load can be seen to replace it or to leave it alone:
 // 8 bits, 3 x 2, all 0 but pixel (1, 0), which is 7.
 TBitmap Marker();
+
+// Every pixel as 0xRRGGBBAA, row by row from the top, as the RGBA conversion gives it.
+std::vector<std::uint32_t> RgbaPixels(const TBitmap& bitmap);
+// The values as eight hex digits each, for test messages.
+std::string Hex(const std::vector<std::uint32_t>& values);
