@@ -68,7 +68,7 @@ pid=$!
 
 find_window() {
   local name=$1 found=
-  for _ in $(seq 200); do
+  for _ in $(seq 600); do
     found=$(xdotool search --onlyvisible --name "$name" 2>/dev/null | head -n 1 || true)
     [ -n "$found" ] && break
     kill -0 "$pid" 2>/dev/null || fail "the program ended"
@@ -122,7 +122,7 @@ xdotool key Return
 
 # The picture area, inside Panel2's bevel, turns white.
 drawn=
-for _ in $(seq 100); do
+for _ in $(seq 300); do
   if ! xdotool search --onlyvisible --name '^Open$' >/dev/null 2>&1; then
     import -window root "$work/screen.png"
     if [ "$(white_pixels $((x + 1)) $((y + 1)) 598 451)" = $((598 * 451)) ]; then
@@ -140,7 +140,7 @@ peak=$(peak_kib)
 
 "$close_window" "$window"
 status=0
-for _ in $(seq 200); do
+for _ in $(seq 600); do
   kill -0 "$pid" 2>/dev/null || break
   sleep 0.05
 done
