@@ -6,28 +6,8 @@
 # Usage: large-picture.sh PROGRAM CLOSE_WINDOW_TOOL
 set -euo pipefail
 
-if [ -z "${FLIPSIDE_E2E_DISPLAY:-}" ]; then
-  export FLIPSIDE_E2E_DISPLAY=1
-  exec xvfb-run --auto-servernum --server-args="-screen 0 1280x1024x24 -nolisten tcp" "$0" "$@"
-fi
-
-program=$1
-close_window=$2
 peak_limit_kib=$((200 * 1024))
-work=$(mktemp -d)
-pid=
-cleanup() {
-  [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "large-picture.sh: $*" >&2
-  [ -s "$work/stderr" ] && sed 's/^/  program: /' "$work/stderr" >&2
-  [ -f "$work/screen.png" ] && cp "$work/screen.png" "${TMPDIR:-/tmp}/flipside-large-failed.png" &&
-    echo "  screenshot kept in ${TMPDIR:-/tmp}/flipside-large-failed.png" >&2
-  exit 1
-}
+source "$(dirname "$0")/x11-session.sh"
 
 # Little-endian fields as bytes.
 le() {
@@ -60,23 +40,7 @@ picture="$work/huge.bmp"
   head -c 4096 /dev/zero
 } >"$picture"
 
-unset QT_QPA_PLATFORM WAYLAND_DISPLAY QT_SCALE_FACTOR
-export XDG_RUNTIME_DIR="$work/runtime"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-"$program" 2>"$work/stderr" &
-pid=$!
-
-find_window() {
-  local name=$1 found=
-  for _ in $(seq 600); do
-    found=$(xdotool search --onlyvisible --name "$name" 2>/dev/null | head -n 1 || true)
-    [ -n "$found" ] && break
-    kill -0 "$pid" 2>/dev/null || fail "the program ended"
-    sleep 0.05
-  done
-  [ -n "$found" ] || fail "no window captioned '$name' appeared"
-  echo "$found"
-}
+start_program
 
 # Kilobytes of the process's peak resident size so far.
 peak_kib() {
@@ -138,14 +102,5 @@ peak=$(peak_kib)
 [ "$peak" -lt "$peak_limit_kib" ] ||
   fail "the process peaked at $((peak / 1024)) MiB resident, over $((peak_limit_kib / 1024)) MiB"
 
-"$close_window" "$window"
-status=0
-for _ in $(seq 600); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.05
-done
-kill -0 "$pid" 2>/dev/null && fail "the program still runs after its window was closed"
-wait "$pid" || status=$?
-pid=
-[ "$status" = 0 ] || fail "the program ended with status $status"
+close_and_expect_success "$window"
 echo "large-picture.sh: ${side} x ${side} 1-bit file previewed, loaded and drawn white; peak resident size $((peak / 1024)) MiB"

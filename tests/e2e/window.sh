@@ -7,41 +7,10 @@
 # Usage: window.sh PROGRAM CLOSE_WINDOW_TOOL
 set -euo pipefail
 
-if [ -z "${FLIPSIDE_E2E_DISPLAY:-}" ]; then
-  export FLIPSIDE_E2E_DISPLAY=1
-  exec xvfb-run --auto-servernum --server-args="-screen 0 1280x1024x24 -nolisten tcp" "$0" "$@"
-fi
+source "$(dirname "$0")/x11-session.sh"
 
-program=$1
-close_window=$2
-work=$(mktemp -d)
-pid=
-cleanup() {
-  [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "window.sh: $*" >&2
-  [ -s "$work/stderr" ] && sed 's/^/  program: /' "$work/stderr" >&2
-  exit 1
-}
-
-# Qt's offscreen or Wayland settings from the caller must not leak into an X11 run.
-unset QT_QPA_PLATFORM WAYLAND_DISPLAY QT_SCALE_FACTOR
-export XDG_RUNTIME_DIR="$work/runtime"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-"$program" 2>"$work/stderr" &
-pid=$!
-
-window=
-for _ in $(seq 600); do
-  window=$(xdotool search --onlyvisible --name '^Main Form$' 2>/dev/null | head -n 1 || true)
-  [ -n "$window" ] && break
-  kill -0 "$pid" 2>/dev/null || fail "the program ended before its window opened"
-  sleep 0.05
-done
-[ -n "$window" ] || fail "no window captioned 'Main Form' appeared"
+start_program
+window=$(find_window '^Main Form$')
 
 geometry() {
   xwininfo -id "$window" | awk '
@@ -77,8 +46,7 @@ wait_for_strip() {
     strip_shown "$@" && return 0
     sleep 0.05
   done
-  cp "$work/screen.png" "${TMPDIR:-/tmp}/flipside-e2e-failed.png"
-  fail "no command strip at the right edge of $* (screenshot kept in ${TMPDIR:-/tmp}/flipside-e2e-failed.png)"
+  fail "no command strip at the right edge of $*"
 }
 
 # The window carries the application's icon, as the desktop menu shows it.
@@ -143,14 +111,5 @@ done
 [ "$w $h" = "900 600" ] || fail "the window did not take the size 900x600 (it is ${w}x$h)"
 wait_for_strip "$x" "$y" "$w" "$h"
 
-"$close_window" "$window"
-status=0
-for _ in $(seq 600); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.05
-done
-kill -0 "$pid" 2>/dev/null && fail "the program still runs after its window was closed"
-wait "$pid" || status=$?
-pid=
-[ "$status" = 0 ] || fail "the program ended with status $status"
+close_and_expect_success "$window"
 echo "window.sh: window found, placed, drawn, driven by the keyboard and closed; exit status 0"

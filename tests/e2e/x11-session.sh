@@ -1,0 +1,70 @@
+# Sourced by the end-to-end scripts that run the real program on a virtual X display without
+# a window manager. Their arguments are PROGRAM CLOSE_WINDOW_TOOL; this file re-runs the
+# script under xvfb-run, gives it a work folder, and the means to start the program, find its
+# windows, fail with what the program said, and close the main window expecting status 0.
+
+if [ -z "${FLIPSIDE_E2E_DISPLAY:-}" ]; then
+  export FLIPSIDE_E2E_DISPLAY=1
+  exec xvfb-run --auto-servernum --server-args="-screen 0 1280x1024x24 -nolisten tcp" "$0" "$@"
+fi
+
+program=$1
+close_window=$2
+script_name=$(basename "$0")
+work=$(mktemp -d)
+pid=
+cleanup() {
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Reports a failure with the program's messages and, where one was taken, keeps the last
+# screenshot ($work/screen.png).
+fail() {
+  echo "$script_name: $*" >&2
+  [ -s "$work/stderr" ] && sed 's/^/  program: /' "$work/stderr" >&2
+  if [ -f "$work/screen.png" ]; then
+    local kept="${TMPDIR:-/tmp}/flipside-${script_name%.sh}-failed.png"
+    cp "$work/screen.png" "$kept" && echo "  screenshot kept in $kept" >&2
+  fi
+  exit 1
+}
+
+# Starts the program; Qt's offscreen or Wayland settings from the caller must not leak into
+# an X11 run.
+start_program() {
+  unset QT_QPA_PLATFORM WAYLAND_DISPLAY QT_SCALE_FACTOR
+  export XDG_RUNTIME_DIR="$work/runtime"
+  mkdir -m 700 "$XDG_RUNTIME_DIR"
+  "$program" 2>"$work/stderr" &
+  pid=$!
+}
+
+# The id of the first visible window whose caption matches the pattern, waited for.
+find_window() {
+  local name=$1 found=
+  for _ in $(seq 600); do
+    found=$(xdotool search --onlyvisible --name "$name" 2>/dev/null | head -n 1 || true)
+    [ -n "$found" ] && break
+    kill -0 "$pid" 2>/dev/null || fail "the program ended before a window captioned '$name' opened"
+    sleep 0.05
+  done
+  [ -n "$found" ] || fail "no window captioned '$name' appeared"
+  echo "$found"
+}
+
+# Closes the window as a window manager's close button does and expects the program to end
+# with status 0.
+close_and_expect_success() {
+  local status=0
+  "$close_window" "$1"
+  for _ in $(seq 600); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  kill -0 "$pid" 2>/dev/null && fail "the program still runs after its window was closed"
+  wait "$pid" || status=$?
+  pid=
+  [ "$status" = 0 ] || fail "the program ended with status $status"
+}
