@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "bitmap/LittleEndian.h"
+#include "bmp/BmpByteStream.h"
 #include "bmp/BmpRows.h"
 
 // Run-length decoding. Codes come in byte pairs: a run (count, value), or an escape (0, n):
@@ -101,52 +102,17 @@ class TRleCanvas {
   std::uint8_t* row_ = nullptr;
 };
 
-// The codes, read through a window that moves along the file as they are used, so that memory
-// stays the same however long the file is and a file whose codes end early is read no further.
-class TRleInput {
- public:
-  TRleInput(TBmpSource& source, std::uint64_t offset) : source_(source), windowStart_(offset) {}
-
-  // Makes `count` bytes (at most kWindowBytes) readable from Here() on, fewer only where the
-  // source ends; returns how many are.
-  std::size_t Ensure(std::size_t count) {
-    if (Left() < count && !ended_) {
-      windowStart_ += pos_;
-      window_ = source_.Read(windowStart_, kWindowBytes, scratch_);
-      pos_ = 0;
-      ended_ = window_.size() < kWindowBytes;
-    }
-    return Left();
+// Skips the whole runs of `runBytes` bytes each from here to the next escape or the end of
+// what is readable: past a row's end they paint nothing, and a file may hold millions of them.
+void SkipRuns(TBmpByteStream& in, std::size_t runBytes) {
+  const std::uint8_t* const start = in.Here();
+  const std::uint8_t* p = start;
+  const std::uint8_t* const end = start + in.Left();
+  while (static_cast<std::size_t>(end - p) >= runBytes && p[0] != 0) {
+    p += runBytes;
   }
-
-  const std::uint8_t* Here() const { return window_.data() + pos_; }
-  // Past what Ensure made readable only where the source ends.
-  void Skip(std::size_t count) { pos_ += std::min(count, Left()); }
-
-  // Skips the whole runs of `runBytes` bytes each from here to the next escape or the end of
-  // the window: past a row's end they paint nothing, and a file may hold millions of them.
-  void SkipRuns(std::size_t runBytes) {
-    const std::uint8_t* p = Here();
-    const std::uint8_t* end = window_.data() + window_.size();
-    while (static_cast<std::size_t>(end - p) >= runBytes && p[0] != 0) {
-      p += runBytes;
-    }
-    pos_ = static_cast<std::size_t>(p - window_.data());
-  }
-
- private:
-  // Many times the longest code, a literal of 255 three-byte pixels.
-  static constexpr std::size_t kWindowBytes = 64 * 1024;
-
-  std::size_t Left() const { return window_.size() - pos_; }
-
-  TBmpSource& source_;
-  TPixelBuffer scratch_;
-  std::span<const std::uint8_t> window_;
-  std::uint64_t windowStart_;
-  std::size_t pos_ = 0;
-  bool ended_ = false;
-};
+  in.Skip(static_cast<std::size_t>(p - start));
+}
 
 // The two values a run alternates: RLE4 the nibbles of its value byte, RLE24 the colour in the
 // three bytes from its value byte on, RLE8 the value byte twice.
@@ -160,7 +126,7 @@ void RunValues(TBmpEncoding encoding, const std::uint8_t* value, std::uint32_t (
 }
 
 // `count` literal pixels; a file that ends inside them keeps the pixels it holds.
-bool PaintLiteral(TBmpEncoding encoding, unsigned count, TRleInput& in, TRleCanvas& canvas) {
+bool PaintLiteral(TBmpEncoding encoding, unsigned count, TBmpByteStream& in, TRleCanvas& canvas) {
   const std::size_t pixelBytes = encoding == TBmpEncoding::kRle24 ? 3 : 1;
   const std::size_t bytes = encoding == TBmpEncoding::kRle4 ? (count + 1) / 2 : count * pixelBytes;
   const std::size_t held = std::min(bytes, in.Ensure(bytes + bytes % 2));
@@ -183,13 +149,13 @@ bool PaintLiteral(TBmpEncoding encoding, unsigned count, TRleInput& in, TRleCanv
 
 void DecodeRleRows(const TBmpLayout& layout, TBmpSource& source, TBitmap& bitmap) {
   TRleCanvas canvas(layout, bitmap);
-  TRleInput in(source, layout.pixelOffset);
+  TBmpByteStream in(source, layout.pixelOffset);
   // A run is its count and a value: one byte, or three for RLE24.
   const std::size_t runBytes = layout.encoding == TBmpEncoding::kRle24 ? 4 : 2;
   std::uint32_t values[2] = {0, 0};
   while (!canvas.Full()) {
     if (canvas.PastRowEnd()) {
-      in.SkipRuns(runBytes);
+      SkipRuns(in, runBytes);
     }
     const std::size_t held = in.Ensure(4);
     if (held < 2) {
