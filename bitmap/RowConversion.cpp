@@ -92,9 +92,12 @@ void TRowConverter::Convert(const std::uint8_t* row, std::uint64_t x, std::size_
         for (std::size_t i = 0; i < count; ++i) {
           out[i] = palette_[row[x + i]];
         }
-        return;
+      } else {
+        for (std::size_t i = 0; i < count; ++i) {
+          out[i] = palette_[ReadBits(row, x + i, bits_) & 0xFF];
+        }
       }
-      break;
+      return;
     case TKind::kBgr24: {
       const std::uint8_t* p = row + x * 3;
       for (std::size_t i = 0; i < count; ++i, p += 3) {
@@ -115,6 +118,6 @@ void TRowConverter::Convert(const std::uint8_t* row, std::uint64_t x, std::size_
       break;
   }
   for (std::size_t i = 0; i < count; ++i) {
-    out[i] = At(row, x + i);
+    out[i] = Masked(ReadBits(row, x + i, bits_));
   }
 }
