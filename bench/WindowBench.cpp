@@ -14,13 +14,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "chooser/PreviewPane.h"
+#include "controls/Application.h"
+#include "controls/Button.h"
 #include "imaging/ImgFlip.h"
+#include "imaging/PictureScaler.h"
 #include "ui/main.h"
-#include "widgets/Application.h"
-#include "widgets/Button.h"
-#include "widgets/Image.h"
-#include "widgets/PicturePreview.h"
-#include "widgets/ScaledPicture.h"
+#include "view/Image.h"
 
 // A click on "Rotate" in the real window, until the picture has been repainted, next to the
 // bare rotation of the same picture: the copies in and out of the working bitmap share
@@ -246,7 +246,7 @@ const TPreviewFiles& Files() {
 
 void BM_Preview(benchmark::State& state, bool huge) {
   const TPreviewFiles& files = Files();
-  TPicturePreview preview;
+  TPreviewPane preview;
   preview.resize(220, 240);
   preview.show();
   QApplication::processEvents();

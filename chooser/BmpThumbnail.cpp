@@ -1,4 +1,4 @@
-#include "widgets/BmpThumbnail.h"
+#include "chooser/BmpThumbnail.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,7 +15,7 @@
 #include "bmp/BmpFileSource.h"
 #include "bmp/BmpLayout.h"
 #include "bmp/FileDescriptor.h"
-#include "widgets/PictureDescription.h"
+#include "view/PictureDescription.h"
 
 namespace {
 

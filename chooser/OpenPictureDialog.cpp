@@ -1,4 +1,4 @@
-#include "widgets/OpenPictureDialog.h"
+#include "chooser/OpenPictureDialog.h"
 
 #include <algorithm>
 #include <utility>
@@ -22,8 +22,8 @@
 #include <QTreeView>
 #include <QWidget>
 
-#include "widgets/PicturePreview.h"
-#include "widgets/WindowPlacement.h"
+#include "chooser/PreviewPane.h"
+#include "controls/WindowPlacement.h"
 
 namespace {
 
@@ -226,7 +226,7 @@ class TPictureFileDialog : public QFileDialog {
   }
 
   void AddPreview() {
-    auto* preview = new TPicturePreview(this);
+    auto* preview = new TPreviewPane(this);
     // Qt's own dialog lays itself out in a grid; the pane takes a column of its own at the
     // right.
     if (auto* grid = qobject_cast<QGridLayout*>(layout())) {
@@ -234,7 +234,7 @@ class TPictureFileDialog : public QFileDialog {
     }
     // Clicks and arrow keys make a file current; a typed name only changes the name field,
     // which also follows the clicks.
-    connect(this, &QFileDialog::currentChanged, preview, &TPicturePreview::ShowFile);
+    connect(this, &QFileDialog::currentChanged, preview, &TPreviewPane::ShowFile);
     if (nameField_ != nullptr) {
       connect(nameField_, &QLineEdit::textChanged, preview, [this, preview] {
         const QString typed = TypedPath();

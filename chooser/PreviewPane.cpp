@@ -1,4 +1,4 @@
-#include "widgets/PicturePreview.h"
+#include "chooser/PreviewPane.h"
 
 #include <exception>
 
@@ -8,9 +8,9 @@
 #include <QPixmap>
 #include <QVBoxLayout>
 
-#include "widgets/BmpThumbnail.h"
-#include "widgets/PictureDescription.h"
-#include "widgets/PreviewPicture.h"
+#include "chooser/BmpThumbnail.h"
+#include "chooser/ThumbnailLabel.h"
+#include "view/PictureDescription.h"
 
 namespace {
 
@@ -33,9 +33,9 @@ QString SizeNote(QSize size) {
 
 }  // namespace
 
-TPicturePreview::TPicturePreview(QWidget* parent)
-    : QWidget(parent), view_(new TPreviewPicture(this)), note_(new QLabel(this)) {
-  setObjectName(QStringLiteral("PicturePreview"));
+TPreviewPane::TPreviewPane(QWidget* parent)
+    : QWidget(parent), view_(new TThumbnailLabel(this)), note_(new QLabel(this)) {
+  setObjectName(QStringLiteral("PreviewPane"));
   setAccessibleName(QStringLiteral("Preview"));
   view_->setAlignment(Qt::AlignCenter);
   view_->setMinimumSize(kPaneSize, kPaneSize);
@@ -51,11 +51,11 @@ TPicturePreview::TPicturePreview(QWidget* parent)
   ShowPicture({}, {});
 }
 
-QString TPicturePreview::Note() const {
+QString TPreviewPane::Note() const {
   return note_->text();
 }
 
-void TPicturePreview::ShowFile(const QString& path) {
+void TPreviewPane::ShowFile(const QString& path) {
   // Called by the dialog's own signal: nothing may leave, and a file that cannot be read is no
   // error here, only something the pane says.
   try {
@@ -65,7 +65,7 @@ void TPicturePreview::ShowFile(const QString& path) {
   }
 }
 
-void TPicturePreview::ShowFileContents(const QString& path) {
+void TPreviewPane::ShowFileContents(const QString& path) {
   bitmapPath_.clear();
   const QFileInfo info(path);
   if (path.isEmpty() || !info.isFile()) {
@@ -90,7 +90,7 @@ void TPicturePreview::ShowFileContents(const QString& path) {
   }
 }
 
-void TPicturePreview::ShowBitmapFile(const QString& path) {
+void TPreviewPane::ShowBitmapFile(const QString& path) {
   TBmpThumbnail thumbnail;
   try {
     sampledBox_ = Box();
@@ -113,15 +113,15 @@ void TPicturePreview::ShowBitmapFile(const QString& path) {
   }
 }
 
-void TPicturePreview::ShowPicture(const QImage& picture, const QString& note,
-                                  const QString& description) {
+void TPreviewPane::ShowPicture(const QImage& picture, const QString& note,
+                               const QString& description) {
   picture_ = picture;
   note_->setText(note);
   view_->setAccessibleDescription(description.isEmpty() ? DescribePicture(picture) : description);
   Fit();
 }
 
-void TPicturePreview::resizeEvent(QResizeEvent* event) {
+void TPreviewPane::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   if (!bitmapPath_.isEmpty() && Box() != sampledBox_) {
     ShowFile(bitmapPath_);
@@ -130,11 +130,11 @@ void TPicturePreview::resizeEvent(QResizeEvent* event) {
   Fit();
 }
 
-QSize TPicturePreview::Box() const {
+QSize TPreviewPane::Box() const {
   return view_->contentsRect().size() * view_->devicePixelRatioF();
 }
 
-void TPicturePreview::Fit() {
+void TPreviewPane::Fit() {
   const QSize box = Box();
   if (picture_.isNull() || box.isEmpty()) {
     shown_ = QImage();

@@ -5,17 +5,17 @@
 #include <QString>
 #include <QWidget>
 
-class TPreviewPicture;
+class TThumbnailLabel;
 
 // The preview pane of the file chooser: the chosen file's picture fitted into the pane with
 // its proportions kept, and its size below. Windows bitmaps are read by the program's own
 // reader, so the pane shows what "Load" would, sampling only what the pane needs; other types
 // by Qt's readers where they can; anything else gets a short note.
-class TPicturePreview : public QWidget {
+class TPreviewPane : public QWidget {
   Q_OBJECT
 
  public:
-  explicit TPicturePreview(QWidget* parent = nullptr);
+  explicit TPreviewPane(QWidget* parent = nullptr);
 
   void ShowFile(const QString& path);
 
@@ -41,6 +41,6 @@ class TPicturePreview : public QWidget {
   QSize sampledBox_;
   QImage picture_;
   QImage shown_;
-  TPreviewPicture* view_;
+  TThumbnailLabel* view_;
   QLabel* note_;
 };

@@ -2,11 +2,16 @@
 
 #include <QLabel>
 
-// The file chooser's preview picture: a label of its own class, so that assistive technology
-// is told of it as an image described by its accessible description.
-class TPreviewPicture : public QLabel {
+#include "view/PictureAccessible.h"
+
+// The file chooser's preview picture: a label that assistive technology is told of as an image,
+// described by its accessible description, which the preview pane sets with each file.
+class TThumbnailLabel : public QLabel, public TAccessiblePicture {
   Q_OBJECT
 
  public:
   using QLabel::QLabel;
+
+  QString PictureDescription() const override;
+  QRect ShownPictureRect() const override;
 };

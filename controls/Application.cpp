@@ -1,12 +1,12 @@
-#include "widgets/Application.h"
+#include "controls/Application.h"
 
 #include <cstdio>
 #include <cstdlib>
 
 #include <QSettings>
 
-#include "widgets/Form.h"
-#include "widgets/ImageAccessible.h"
+#include "controls/Form.h"
+#include "controls/FormAccessible.h"
 
 TApplication::TApplication(char* programName)
     : TProgramArguments(programName), QApplication(argc, argv) {
@@ -19,7 +19,7 @@ TApplication::TApplication(char* programName)
   }
   // The main form's closing ends the program, whatever other windows are open.
   setQuitOnLastWindowClosed(false);
-  QAccessible::installFactory(CreateAccessibleInterface);
+  InstallFormAccessibility();
 }
 
 TApplication::~TApplication() {

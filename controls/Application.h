@@ -8,7 +8,7 @@
 #include <QApplication>
 #include <QString>
 
-#include "widgets/EventDispatch.h"
+#include "controls/EventDispatch.h"
 
 class TForm;
 

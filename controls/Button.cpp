@@ -1,4 +1,4 @@
-#include "widgets/Button.h"
+#include "controls/Button.h"
 
 #include <QKeyEvent>
 

@@ -2,7 +2,7 @@
 
 #include <QPushButton>
 
-#include "widgets/Clickable.h"
+#include "controls/Clickable.h"
 
 class QKeyEvent;
 

@@ -1,4 +1,4 @@
-#include "widgets/CheckBox.h"
+#include "controls/CheckBox.h"
 
 TCheckBox::TCheckBox(QWidget* parent) : QCheckBox(parent) {
   connect(this, &QAbstractButton::toggled, this, [this] { DoClick(this); });

@@ -2,7 +2,7 @@
 
 #include <QCheckBox>
 
-#include "widgets/Clickable.h"
+#include "controls/Clickable.h"
 
 // A check box whose OnClick handler runs each time its checked state changes, by mouse,
 // keyboard or program.

@@ -1,8 +1,8 @@
-#include "widgets/Clickable.h"
+#include "controls/Clickable.h"
 
 #include <utility>
 
-#include "widgets/EventDispatch.h"
+#include "controls/EventDispatch.h"
 
 void TClickable::SetOnClick(TNotifyEvent handler) {
   onClick_ = std::move(handler);

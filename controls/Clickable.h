@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/NotifyEvent.h"
+#include "controls/NotifyEvent.h"
 
 // What the controls with an OnClick event share: the handler, which the form binds through
 // this class whatever the control, and its firing through DispatchEvent.

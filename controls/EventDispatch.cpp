@@ -1,4 +1,4 @@
-#include "widgets/EventDispatch.h"
+#include "controls/EventDispatch.h"
 
 #include <new>
 
@@ -6,7 +6,7 @@
 #include <QFileInfo>
 
 #include "bitmap/Exceptions.h"
-#include "widgets/MessageDialog.h"
+#include "controls/MessageDialog.h"
 
 QString DefaultTitle(const QString& programPath) {
   QString title = QFileInfo(programPath).fileName();

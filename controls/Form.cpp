@@ -1,13 +1,13 @@
-#include "widgets/Form.h"
+#include "controls/Form.h"
 
 #include <QCloseEvent>
 #include <QPoint>
 #include <QVariant>
 
 #include "bitmap/Exceptions.h"
-#include "widgets/Clickable.h"
-#include "widgets/EventDispatch.h"
-#include "widgets/WindowPlacement.h"
+#include "controls/Clickable.h"
+#include "controls/EventDispatch.h"
+#include "controls/WindowPlacement.h"
 
 namespace {
 

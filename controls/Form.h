@@ -6,7 +6,7 @@
 
 #include <QWidget>
 
-#include "widgets/NotifyEvent.h"
+#include "controls/NotifyEvent.h"
 
 class QCloseEvent;
 

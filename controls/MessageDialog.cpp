@@ -1,4 +1,4 @@
-#include "widgets/MessageDialog.h"
+#include "controls/MessageDialog.h"
 
 #include <QApplication>
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "widgets/Panel.h"
+#include "controls/Panel.h"
 
 #include <qdrawutil.h>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "widgets/WaitCursor.h"
+#include "controls/WaitCursor.h"
 
 #include <QCursor>
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "widgets/WindowPlacement.h"
+#include "controls/WindowPlacement.h"
 
 #include <algorithm>
 

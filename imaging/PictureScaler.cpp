@@ -1,4 +1,4 @@
-#include "widgets/ScaledPicture.h"
+#include "imaging/PictureScaler.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "widgets/Image.h"
+#include "view/Image.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,10 +8,10 @@
 #include <QPaintEvent>
 #include <QPainter>
 
-#include "widgets/ImageAccessible.h"
-#include "widgets/QtImage.h"
-#include "widgets/ScaledPicture.h"
-#include "widgets/WaitCursor.h"
+#include "controls/WaitCursor.h"
+#include "imaging/PictureScaler.h"
+#include "view/PictureDescription.h"
+#include "view/QtImage.h"
 
 namespace {
 
@@ -90,6 +90,18 @@ QRect TImage::PictureRect() const {
     return {QPoint((area.width() - own.width()) / 2, (area.height() - own.height()) / 2), own};
   }
   return {QPoint(0, 0), own};
+}
+
+QString TImage::PictureDescription() const {
+  return DescribePicture(picture_.Bitmap());
+}
+
+QRect TImage::ShownPictureRect() const {
+  const QRect device = PictureRect();
+  const qreal ratio = devicePixelRatioF();
+  return QRectF(device.x() / ratio, device.y() / ratio, device.width() / ratio,
+                device.height() / ratio)
+      .toAlignedRect();
 }
 
 void TImage::paintEvent(QPaintEvent* event) {

@@ -9,15 +9,17 @@
 #include <QWidget>
 
 #include "bitmap/RowConversion.h"
-#include "widgets/Picture.h"
+#include "view/Picture.h"
+#include "view/PictureAccessible.h"
 
 // Shows a picture: stretched to fill the view without keeping its proportions when Stretch is
 // on (Stretch wins over Center); otherwise at its own size, one picture pixel per device
 // pixel, centred when Center is on and in the top-left corner when not. The view paints
 // nothing else, so what lies behind it shows wherever the picture does not cover it or is
 // transparent. Painting costs what the view shows: only the visible part of the picture is
-// converted, and a stretched picture is scaled once per size of the view.
-class TImage : public QWidget {
+// converted, and a stretched picture is scaled once per size of the view. For assistive
+// technology it is an image described by its picture.
+class TImage : public QWidget, public TAccessiblePicture {
   Q_OBJECT
   Q_PROPERTY(bool Stretch READ Stretch WRITE SetStretch)
   Q_PROPERTY(bool Center READ Center WRITE SetCenter)
@@ -35,6 +37,9 @@ class TImage : public QWidget {
 
   // Where the picture lands, in device pixels of the view.
   QRect PictureRect() const;
+
+  QString PictureDescription() const override;
+  QRect ShownPictureRect() const override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -1,17 +1,11 @@
-#include "widgets/ImageAccessible.h"
+#include "view/PictureAccessible.h"
 
+#include <QAccessible>
 #include <QAccessibleWidget>
-#include <QPixmap>
-
-#include "widgets/Form.h"
-#include "widgets/Image.h"
-#include "widgets/PictureDescription.h"
-#include "widgets/PreviewPicture.h"
+#include <QWidget>
 
 namespace {
 
-// A widget that shows a picture: the role of an image, its description in the Description
-// text and through the image interface alike.
 class TPictureAccessible : public QAccessibleWidget, public QAccessibleImageInterface {
  public:
   explicit TPictureAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::Graphic) {}
@@ -27,68 +21,40 @@ class TPictureAccessible : public QAccessibleWidget, public QAccessibleImageInte
     return type == QAccessible::Description ? imageDescription() : QAccessibleWidget::text(type);
   }
 
+  QString imageDescription() const override {
+    const TAccessiblePicture* picture = Picture();
+    return picture != nullptr ? picture->PictureDescription() : QString();
+  }
   QSize imageSize() const override { return ShownRect().size(); }
   QPoint imagePosition() const override { return widget()->mapToGlobal(ShownRect().topLeft()); }
 
- protected:
-  // Where the picture is drawn, in the widget's logical coordinates.
-  virtual QRect ShownRect() const = 0;
-};
-
-class TImageAccessible : public TPictureAccessible {
- public:
-  explicit TImageAccessible(TImage* view) : TPictureAccessible(view) {}
-
-  QString imageDescription() const override { return DescribePicture(View().Picture().Bitmap()); }
-
  private:
-  const TImage& View() const { return *static_cast<const TImage*>(widget()); }
+  // Asked each time: while the widget is being destroyed, its picture is already gone.
+  const TAccessiblePicture* Picture() const {
+    return dynamic_cast<const TAccessiblePicture*>(widget());
+  }
 
-  QRect ShownRect() const override {
-    const QRect device = View().PictureRect();
-    const qreal ratio = View().devicePixelRatioF();
-    return QRectF(device.x() / ratio, device.y() / ratio, device.width() / ratio,
-                  device.height() / ratio)
-        .toAlignedRect();
+  QRect ShownRect() const {
+    const TAccessiblePicture* picture = Picture();
+    return picture != nullptr ? picture->ShownPictureRect() : QRect();
   }
 };
 
-// The preview's picture: a label whose description the preview sets with each file.
-class TPreviewPictureAccessible : public TPictureAccessible {
- public:
-  explicit TPreviewPictureAccessible(TPreviewPicture* label) : TPictureAccessible(label) {}
-
-  QString imageDescription() const override { return widget()->accessibleDescription(); }
-
- private:
-  QRect ShownRect() const override {
-    const auto* label = static_cast<const TPreviewPicture*>(widget());
-    const QPixmap pixmap = label->pixmap();
-    if (pixmap.isNull()) {
-      return {};
-    }
-    QRect shown(QPoint(), pixmap.deviceIndependentSize().toSize());
-    shown.moveCenter(label->contentsRect().center());
-    return shown;
+QAccessibleInterface* CreatePictureAccessible(const QString&, QObject* object) {
+  auto* widget = qobject_cast<QWidget*>(object);
+  if (widget == nullptr || dynamic_cast<const TAccessiblePicture*>(object) == nullptr) {
+    return nullptr;
   }
-};
+  return new TPictureAccessible(widget);
+}
 
 }  // namespace
 
-QAccessibleInterface* CreateAccessibleInterface(const QString&, QObject* object) {
-  if (auto* view = qobject_cast<TImage*>(object)) {
-    return new TImageAccessible(view);
-  }
-  if (auto* label = qobject_cast<TPreviewPicture*>(object)) {
-    return new TPreviewPictureAccessible(label);
-  }
-  if (auto* form = qobject_cast<TForm*>(object); form != nullptr && form->isWindow()) {
-    return new QAccessibleWidget(form, QAccessible::Window);
-  }
-  return nullptr;
+TAccessiblePicture::TAccessiblePicture() {
+  QAccessible::installFactory(CreatePictureAccessible);
 }
 
-void AnnouncePictureChange(QWidget* view) {
-  QAccessibleEvent event(view, QAccessible::DescriptionChanged);
+void AnnouncePictureChange(QWidget* widget) {
+  QAccessibleEvent event(widget, QAccessible::DescriptionChanged);
   QAccessible::updateAccessibility(&event);
 }

@@ -1,4 +1,4 @@
-#include "widgets/PictureDescription.h"
+#include "view/PictureDescription.h"
 
 namespace {
 

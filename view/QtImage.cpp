@@ -1,4 +1,4 @@
-#include "widgets/QtImage.h"
+#include "view/QtImage.h"
 
 #include <cstring>
 #include <memory>

@@ -10,10 +10,10 @@
 #include <QTreeView>
 
 #include "bmp/LoadFromFile.h"
+#include "chooser/OpenPictureDialog.h"
+#include "chooser/PreviewPane.h"
 #include "support/BmpBuilder.h"
 #include "support/GuiHelpers.h"
-#include "widgets/OpenPictureDialog.h"
-#include "widgets/PicturePreview.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ TEST(OpenPictureDialog, IsQtsOwnDialogWithThePictureTypes) {
                                         QStringLiteral("Enhanced Metafiles (*.emf)"),
                                         QStringLiteral("Metafiles (*.wmf)"),
                                     }));
-    EXPECT_NE(dialog.findChild<TPicturePreview*>(), nullptr);
+    EXPECT_NE(dialog.findChild<TPreviewPane*>(), nullptr);
     dialog.reject();
   });
 }
@@ -139,7 +139,7 @@ TEST(OpenPictureDialog, TheDetailViewShowsEveryColumnWholeBesideThePreview) {
         EXPECT_GE(rect.width(), view->sizeHintForIndex(cell).width());
       }
     }
-    EXPECT_GE(dialog.findChild<TPicturePreview*>()->width(), 200);
+    EXPECT_GE(dialog.findChild<TPreviewPane*>()->width(), 200);
     EXPECT_TRUE(dialog.screen()->availableGeometry().contains(dialog.frameGeometry()));
     dialog.reject();
   });
@@ -196,10 +196,10 @@ TEST(OpenPictureDialog, ThePreviewFollowsTheFileNamed) {
   chooser.SetFileName(dir.filePath(QStringLiteral("plan.wmf")));
   const auto noteFor = [](QFileDialog& dialog, const QString& name) {
     TypeFileName(dialog, name);
-    return dialog.findChild<TPicturePreview*>()->Note();
+    return dialog.findChild<TPreviewPane*>()->Note();
   };
   Execute(chooser, [noteFor](QFileDialog& dialog) {
-    auto* preview = dialog.findChild<TPicturePreview*>();
+    auto* preview = dialog.findChild<TPreviewPane*>();
     ASSERT_NE(preview, nullptr);
     EXPECT_TRUE(preview->isVisible());
     EXPECT_EQ(noteFor(dialog, QStringLiteral("face.ico")), QStringLiteral("1 \u00D7 1"));
@@ -230,7 +230,7 @@ TEST(PicturePreview, ShowsPicturesOrSaysWhyNot) {
       {"a folder", dir.path(), false, QString()},
       {"nothing", QString(), false, QString()},
   };
-  TPicturePreview preview;
+  TPreviewPane preview;
   preview.resize(220, 240);
   preview.show();
   for (const auto& c : kCases) {
@@ -245,7 +245,7 @@ TEST(PicturePreview, ReadsBitmapsWithTheProgramsReaderAndFitsThem) {
   if (SuiteDir().isEmpty()) {
     GTEST_SKIP() << kNoSuite;
   }
-  TPicturePreview preview;
+  TPreviewPane preview;
   preview.resize(220, 240);
   preview.show();
   preview.ShowFile(SuiteDir() + QStringLiteral("/g/rgb24.bmp"));
@@ -263,7 +263,7 @@ TEST(PicturePreview, ThumbnailsAreThePictureLoadWouldShowSampled) {
   if (SuiteDir().isEmpty()) {
     GTEST_SKIP() << kNoSuite;
   }
-  TPicturePreview preview;
+  TPreviewPane preview;
   preview.resize(220, 240);
   preview.show();
   QApplication::processEvents();
@@ -317,7 +317,7 @@ TEST(PicturePreview, CompressedPicturesAreDecodedWithinABudget) {
                      QByteArray(reinterpret_cast<const char*>(bytes.data()),
                                 static_cast<qsizetype>(bytes.size())));
   };
-  TPicturePreview preview;
+  TPreviewPane preview;
   preview.resize(220, 240);
   preview.show();
   preview.ShowFile(rle8(30000));

@@ -3,12 +3,12 @@
 #include <QFileInfo>
 #include <QSettings>
 
-#include "widgets/Application.h"
+#include "controls/Application.h"
 
 namespace {
 
 TEST(TApplication, TheTitleIsTheRunningProgramsDefault) {
-  EXPECT_EQ(TApplication::Title(), QStringLiteral("flipside_widgets_tests"));
+  EXPECT_EQ(TApplication::Title(), QStringLiteral("flipside_controls_tests"));
 }
 
 TEST(TApplication, KeepsQtFromWritingSettings) {

@@ -8,8 +8,8 @@
 #include <QApplication>
 
 #include "bitmap/Exceptions.h"
+#include "controls/EventDispatch.h"
 #include "support/GuiHelpers.h"
-#include "widgets/EventDispatch.h"
 
 namespace {
 

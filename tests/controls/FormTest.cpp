@@ -6,10 +6,10 @@
 #include <stdexcept>
 
 #include "bitmap/Exceptions.h"
+#include "controls/Button.h"
+#include "controls/CheckBox.h"
+#include "controls/Form.h"
 #include "support/GuiHelpers.h"
-#include "widgets/Button.h"
-#include "widgets/CheckBox.h"
-#include "widgets/Form.h"
 
 namespace {
 

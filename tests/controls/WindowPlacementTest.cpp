@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "widgets/WindowPlacement.h"
+#include "controls/WindowPlacement.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "bitmap/RgbaConversion.h"
 #include "support/BmpBuilder.h"
 #include "ui/main.h"
-#include "widgets/Image.h"
+#include "view/Image.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 
 #include <QApplication>
 
+#include "chooser/PreviewPane.h"
 #include "support/BmpBuilder.h"
 #include "support/GuiHelpers.h"
 #include "support/ProcessMemory.h"
-#include "widgets/Image.h"
-#include "widgets/PicturePreview.h"
+#include "view/Image.h"
 
 namespace {
 
@@ -109,7 +109,7 @@ TEST(DisplayMemory, PreviewingAHugeFileReadsOnlyWhatTheThumbnailNeeds) {
   GTEST_SKIP() << "the sanitizer's shadow memory and quarantine count as resident memory";
 #endif
   QTemporaryDir dir;
-  TPicturePreview preview;
+  TPreviewPane preview;
   preview.resize(220, 240);
   preview.show();
   QApplication::processEvents();

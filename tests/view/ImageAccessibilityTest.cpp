@@ -7,12 +7,12 @@
 #include <QTest>
 
 #include "bitmap/Exceptions.h"
+#include "chooser/PreviewPane.h"
+#include "controls/Application.h"
+#include "controls/MessageDialog.h"
 #include "support/GuiHelpers.h"
-#include "widgets/Application.h"
-#include "widgets/Image.h"
-#include "widgets/MessageDialog.h"
-#include "widgets/PictureDescription.h"
-#include "widgets/PicturePreview.h"
+#include "view/Image.h"
+#include "view/PictureDescription.h"
 
 namespace {
 
@@ -150,7 +150,7 @@ TEST(PicturePreviewAccessibility, TheNoteIsReadByItsTextAndThePictureIsDescribed
        "Not a bitmap that can be loaded", "No picture"},
       {"nothing", QString(), "", "No picture"},
   };
-  TPicturePreview preview;
+  TPreviewPane preview;
   preview.resize(220, 240);
   preview.show();
   const TAccessibleEventRecorder events;

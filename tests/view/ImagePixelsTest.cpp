@@ -7,10 +7,10 @@
 #include <QTest>
 #include <cmath>
 
+#include "imaging/PictureScaler.h"
 #include "support/BitmapFixtures.h"
 #include "support/GuiHelpers.h"
-#include "widgets/Image.h"
-#include "widgets/ScaledPicture.h"
+#include "view/Image.h"
 
 namespace {
 

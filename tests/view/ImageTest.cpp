@@ -2,11 +2,11 @@
 
 #include <QApplication>
 
+#include "controls/CheckBox.h"
+#include "controls/Panel.h"
 #include "support/GuiHelpers.h"
 #include "ui/main.h"
-#include "widgets/CheckBox.h"
-#include "widgets/Image.h"
-#include "widgets/Panel.h"
+#include "view/Image.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "support/BitmapFixtures.h"
 #include "support/GuiHelpers.h"
-#include "widgets/QtImage.h"
+#include "view/QtImage.h"
 
 namespace {
 
