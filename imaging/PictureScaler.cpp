@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "bitmap/Exceptions.h"
@@ -96,29 +97,40 @@ std::uint32_t Channel(double sum, double scale) {
   return static_cast<std::uint32_t>(std::min(255.0, std::floor(sum * scale + 0.5)));
 }
 
+}  // namespace
+
+// The work of a scaler, for sums of one width.
+class TPictureScaler::TRows {
+ public:
+  virtual ~TRows() = default;
+  virtual void Scale(int y0, int y1, std::uint8_t* out, std::size_t stride) = 0;
+};
+
+namespace {
+
 // The rows of each screen row are added up first, byte by byte across a strip of the row
 // (straight from the bitmap where a pixel's bytes are its channels, a byte per pixel for 1-bit
 // indices, converted to premultiplied colours otherwise), then the strip's sums are gathered
 // into screen columns. A picture row on the border of two screen rows is added to both with
 // their shares in the one pass that reads it; enlarging, a screen row is its one picture row.
+// A picture wider than a strip is gone through strip by strip, each over every screen row
+// asked for, whose sums wait until the last strip is in.
 template <class TAcc>
-class TStripScaler {
+class TStripScaler final : public TPictureScaler::TRows {
  public:
-  TStripScaler(const TBitmap& bitmap, const TRowConverter& converter, QImage& image)
+  TStripScaler(const TBitmap& bitmap, const TRowConverter& converter, int width, int height)
       : bitmap_(bitmap),
         converter_(converter),
-        image_(image),
-        across_(static_cast<std::uint64_t>(bitmap.Width()),
-                static_cast<std::uint64_t>(image.width())),
-        down_(static_cast<std::uint64_t>(bitmap.Height()),
-              static_cast<std::uint64_t>(image.height())),
+        across_(static_cast<std::uint64_t>(bitmap.Width()), static_cast<std::uint64_t>(width)),
+        down_(static_cast<std::uint64_t>(bitmap.Height()), static_cast<std::uint64_t>(height)),
         raw_(converter.Kind() == TRowConverter::TKind::kBgr24 ||
              converter.Kind() == TRowConverter::TKind::kBgrx32),
         oneBit_(converter.Kind() == TRowConverter::TKind::kPaletted &&
                 converter.BitsPerPixel() == 1),
         pixelBytes_(converter.Kind() == TRowConverter::TKind::kBgr24 ? 3
                     : oneBit_                                        ? 1
-                                                                     : 4) {
+                                                                     : 4),
+        strip_(std::min<std::uint64_t>(static_cast<std::uint64_t>(bitmap.Width()), kStripPixels)) {
     if (oneBit_) {
       for (std::size_t byte = 0; byte < bitBytes_.size(); ++byte) {
         for (std::size_t bit = 0; bit < 8; ++bit) {
@@ -126,38 +138,42 @@ class TStripScaler {
         }
       }
     }
-    columns_.resize(static_cast<std::size_t>(image.width()));
+    columns_.resize(static_cast<std::size_t>(width));
     for (std::size_t x = 0; x < columns_.size(); ++x) {
       columns_[x] = across_.Cover(x);
     }
-  }
-
-  void Run() {
-    const std::uint64_t width = static_cast<std::uint64_t>(bitmap_.Width());
-    const std::uint64_t strip = std::min<std::uint64_t>(width, kStripPixels);
-    const auto stripBytes = static_cast<std::size_t>(strip) * pixelBytes_;
+    const auto stripBytes = static_cast<std::size_t>(strip_) * pixelBytes_;
     current_.assign(stripBytes, 0);
     next_.assign(stripBytes, 0);
     inner_.assign(stripBytes, 0);
     narrow_.assign(stripBytes, 0);
     if (oneBit_) {
-      expanded_.resize(static_cast<std::size_t>(strip) + 8);
+      expanded_.resize(static_cast<std::size_t>(strip_) + 8);
     } else if (!raw_) {
-      converted_.resize(static_cast<std::size_t>(strip));
+      converted_.resize(static_cast<std::size_t>(strip_));
     }
-    const bool oneStrip = strip == width;
-    const auto cells = static_cast<std::size_t>(image_.width()) * 4;
-    sums_.assign(oneStrip ? cells : cells * static_cast<std::size_t>(image_.height()), 0.0);
-    for (std::uint64_t x0 = 0; x0 < width; x0 += strip) {
-      const std::uint64_t n = std::min(strip, width - x0);
+  }
+
+  void Scale(int y0, int y1, std::uint8_t* out, std::size_t stride) override {
+    const auto width = static_cast<std::uint64_t>(bitmap_.Width());
+    const bool oneStrip = strip_ == width;
+    const std::size_t cells = columns_.size() * 4;
+    const auto rows = static_cast<std::size_t>(y1 - y0);
+    sums_.assign(oneStrip ? cells : cells * rows, 0.0);
+    const auto outRow = [out, stride, y0](int y) {
+      return reinterpret_cast<std::uint32_t*>(out + static_cast<std::size_t>(y - y0) * stride);
+    };
+    for (std::uint64_t x0 = 0; x0 < width; x0 += strip_) {
+      const std::uint64_t n = std::min(strip_, width - x0);
       std::fill(next_.begin(), next_.end(), TAcc{0});
-      for (int y = 0; y < image_.height(); ++y) {
-        double* sums = sums_.data() + (oneStrip ? 0 : cells * static_cast<std::size_t>(y));
+      for (int y = y0; y < y1; ++y) {
+        double* sums = sums_.data() + (oneStrip ? 0 : cells * static_cast<std::size_t>(y - y0));
         const TCover cover = down_.Cover(static_cast<std::uint64_t>(y));
-        if (!down_.Reduces() && y > 0 && cover.first == down_.Cover(y - 1U).first) {
+        if (!down_.Reduces() && y > y0 &&
+            cover.first == down_.Cover(static_cast<std::uint64_t>(y - 1)).first) {
           // Enlarging: the same picture row again, whose sums so far the row above holds.
           if (oneStrip) {
-            WriteRow(y, sums);
+            WriteRow(outRow(y), sums);
           } else {
             std::copy(sums - cells, sums, sums);
           }
@@ -166,19 +182,20 @@ class TStripScaler {
         current_.swap(next_);
         std::fill(next_.begin(), next_.end(), TAcc{0});
         std::fill(inner_.begin(), inner_.end(), TAcc{0});
-        AddRows(cover, x0, n);
+        // The first screen row asked for adds its first picture row's share itself.
+        AddRows(cover, x0, n, y > y0);
         if (oneStrip) {
           std::fill(sums, sums + cells, 0.0);
         }
         GatherColumns(x0, n, sums);
         if (oneStrip) {
-          WriteRow(y, sums);
+          WriteRow(outRow(y), sums);
         }
       }
     }
     if (!oneStrip) {
-      for (int y = 0; y < image_.height(); ++y) {
-        WriteRow(y, sums_.data() + cells * static_cast<std::size_t>(y));
+      for (int y = y0; y < y1; ++y) {
+        WriteRow(outRow(y), sums_.data() + cells * static_cast<std::size_t>(y - y0));
       }
     }
   }
@@ -190,14 +207,14 @@ class TStripScaler {
   // The screen row's picture rows: its inner rows, of full weight, added plainly into inner_
   // (the weight is applied once, when gathering); its border rows weighted into current_, and
   // the share of its last row that belongs to the next screen row into next_. Its first row's
-  // share came with the screen row before.
-  void AddRows(const TCover& cover, std::uint64_t x0, std::uint64_t n) {
+  // share came with the screen row before, where that was scaled just before it (`follows`).
+  void AddRows(const TCover& cover, std::uint64_t x0, std::uint64_t n, bool follows) {
     if (!down_.Reduces()) {
       Add(current_, StripBytes(cover.first, x0, n), n, 1);
       return;
     }
     const std::uint64_t full = down_.FullWeight();
-    const bool carried = cover.first > 0 && cover.firstWeight < full;
+    const bool carried = follows && cover.firstWeight < full;
     if (!carried) {
       Add(current_, StripBytes(cover.first, x0, n), n, cover.firstWeight);
     }
@@ -321,10 +338,9 @@ class TStripScaler {
     }
   }
 
-  void WriteRow(int y, const double* sums) const {
+  void WriteRow(std::uint32_t* out, const double* sums) const {
     const double scale = 1.0 / (static_cast<double>(across_.TotalWeight()) *
                                 static_cast<double>(down_.TotalWeight()));
-    auto* out = reinterpret_cast<QRgb*>(image_.scanLine(y));
     if (oneBit_) {
       // The share of ones mixes the two palette colours.
       const std::uint32_t zero = converter_.PaletteColour(0);
@@ -351,12 +367,12 @@ class TStripScaler {
 
   const TBitmap& bitmap_;
   const TRowConverter& converter_;
-  QImage& image_;
   TAxis across_;
   TAxis down_;
   bool raw_;
   bool oneBit_;
   std::size_t pixelBytes_;
+  std::uint64_t strip_;
   std::array<std::uint64_t, 256> bitBytes_{};
   std::vector<std::uint8_t> expanded_;
   std::vector<TCover> columns_;
@@ -370,25 +386,44 @@ class TStripScaler {
   std::vector<double> sums_;
 };
 
-void ScaleByStrips(const TBitmap& bitmap, const TRowConverter& converter, QImage& image) {
+std::unique_ptr<TPictureScaler::TRows> NewRows(const TBitmap& bitmap,
+                                               const TRowConverter& converter, int width,
+                                               int height) {
   // The sums of a screen row's bytes reach 255 times the picture's height.
   if (std::uint64_t{255} * static_cast<std::uint64_t>(bitmap.Height()) <= 0xFFFFFFFFu) {
-    TStripScaler<std::uint32_t>(bitmap, converter, image).Run();
-  } else {
-    TStripScaler<std::uint64_t>(bitmap, converter, image).Run();
+    return std::make_unique<TStripScaler<std::uint32_t>>(bitmap, converter, width, height);
   }
+  return std::make_unique<TStripScaler<std::uint64_t>>(bitmap, converter, width, height);
 }
 
 }  // namespace
 
-QImage ScalePicture(const TBitmap& bitmap, const TRowConverter& converter, QSize size) {
-  if (bitmap.Empty() || size.isEmpty()) {
-    return {};
+TPictureScaler::TPictureScaler(const TBitmap& bitmap, const TRowConverter& converter,
+                               std::int32_t width, std::int32_t height)
+    : width_(width), height_(height) {
+  if (bitmap.Empty() || width <= 0 || height <= 0) {
+    throw EInvalidGraphicOperation("Nothing to scale");
   }
-  QImage image(size, QImage::Format_ARGB32_Premultiplied);
-  if (image.isNull()) {
+  try {
+    rows_ = NewRows(bitmap, converter, width, height);
+  } catch (const std::bad_alloc&) {
     throw EOutOfMemory();
   }
-  ScaleByStrips(bitmap, converter, image);
-  return image;
+}
+
+TPictureScaler::~TPictureScaler() = default;
+
+void TPictureScaler::ScaleRows(std::int32_t y0, std::int32_t y1, std::uint8_t* out,
+                               std::size_t stride) {
+  if (y0 < 0 || y1 < y0 || y1 > height_) {
+    throw EInvalidGraphicOperation("Screen rows out of range");
+  }
+  if (y0 == y1) {
+    return;
+  }
+  try {
+    rows_->Scale(y0, y1, out, stride);
+  } catch (const std::bad_alloc&) {
+    throw EOutOfMemory();
+  }
 }

@@ -9,7 +9,6 @@
 #include <QPainter>
 
 #include "controls/WaitCursor.h"
-#include "imaging/PictureScaler.h"
 #include "view/PictureDescription.h"
 #include "view/QtImage.h"
 
@@ -33,7 +32,7 @@ QImage ScaleShowingWork(const TBitmap& bitmap, const TRowConverter& converter, Q
   if (std::max(std::int64_t{bitmap.Width()} * bitmap.Height(), Pixels(size)) >= kLongScalePixels) {
     waiting.emplace();
   }
-  return ScalePicture(bitmap, converter, size);
+  return ScaledToQImage(bitmap, converter, size);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QRgb>
 
 #include "bitmap/Exceptions.h"
+#include "imaging/PictureScaler.h"
 
 namespace {
 
@@ -126,5 +127,18 @@ QImage PartToQImage(const TBitmap& bitmap, const TRowConverter& converter, const
                       static_cast<std::size_t>(part.width()),
                       reinterpret_cast<std::uint32_t*>(image.scanLine(y)));
   }
+  return image;
+}
+
+QImage ScaledToQImage(const TBitmap& bitmap, const TRowConverter& converter, QSize size) {
+  if (bitmap.Empty() || size.isEmpty()) {
+    return {};
+  }
+  QImage image(size, QImage::Format_ARGB32_Premultiplied);
+  if (image.isNull()) {
+    throw EOutOfMemory();
+  }
+  TPictureScaler(bitmap, converter, size.width(), size.height())
+      .ScaleRows(0, size.height(), image.bits(), static_cast<std::size_t>(image.bytesPerLine()));
   return image;
 }

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QRect>
+#include <QSize>
 
 #include "bitmap/Bitmap.h"
 #include "bitmap/RowConversion.h"
@@ -17,3 +18,7 @@ QImage ToQImage(const TBitmap& bitmap);
 // by `converter`: ARGB32 where the picture has alpha, RGB32 otherwise. Costs what the part
 // holds, whatever the picture's size. A copy that cannot be had raises EOutOfMemory.
 QImage PartToQImage(const TBitmap& bitmap, const TRowConverter& converter, const QRect& part);
+
+// The whole picture scaled to `size` by TPictureScaler, as ARGB32 premultiplied. An empty
+// bitmap or size gives a null image; no memory for it raises EOutOfMemory.
+QImage ScaledToQImage(const TBitmap& bitmap, const TRowConverter& converter, QSize size);

@@ -289,11 +289,6 @@ std::vector<QRgb> Colours(const QImage& image, const QRect& area) {
   return colours;
 }
 
-bool Near(QRgb a, QRgb b, int tolerance) {
-  return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
-         std::abs(qBlue(a) - qBlue(b)) <= tolerance && std::abs(qAlpha(a) - qAlpha(b)) <= tolerance;
-}
-
 QRect DrawnBounds(const QImage& image, QRgb background) {
   const QImage straight = image.convertToFormat(QImage::Format_ARGB32);
   QRect bounds;

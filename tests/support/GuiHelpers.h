@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bitmap/Bitmap.h"
+#include "support/BitmapFixtures.h"
 
 class QFileDialog;
 class TMainForm;
@@ -121,9 +122,6 @@ QRgb ColourAt(const TBitmap& bitmap, std::int32_t x, std::int32_t y);
 // The colours of every pixel, row by row.
 std::vector<QRgb> Colours(const TBitmap& bitmap);
 std::vector<QRgb> Colours(const QImage& image, const QRect& area);
-
-// Whether every channel of two colours differs by at most `tolerance`.
-bool Near(QRgb a, QRgb b, int tolerance);
 
 // The smallest rectangle holding every pixel of another colour than the background.
 QRect DrawnBounds(const QImage& image, QRgb background);

@@ -7,65 +7,33 @@
 #include <QTest>
 #include <cmath>
 
-#include "imaging/PictureScaler.h"
 #include "support/BitmapFixtures.h"
 #include "support/GuiHelpers.h"
+#include "support/ScaledReference.h"
 #include "view/Image.h"
 
 namespace {
-
-// Which picture pixels make screen pixel i along an axis of `from` picture pixels shown on `to`
-// screen pixels, with their weights: the area of each that falls into it when the picture is
-// the larger, the one pixel under its centre otherwise.
-std::vector<std::pair<std::int64_t, double>> Cover(std::int64_t from, std::int64_t to,
-                                                   std::int64_t i) {
-  if (from <= to) {
-    return {{static_cast<std::int64_t>((i + 0.5) * static_cast<double>(from) / to), 1.0}};
-  }
-  const double start = static_cast<double>(i) * from / to;
-  const double end = static_cast<double>(i + 1) * from / to;
-  std::vector<std::pair<std::int64_t, double>> cover;
-  for (auto s = static_cast<std::int64_t>(std::floor(start)); s < end; ++s) {
-    cover.emplace_back(s, std::min(end, s + 1.0) - std::max(start, static_cast<double>(s)));
-  }
-  return cover;
-}
 
 // The view's pixels as they should be, for an opaque picture; pixels the picture does not
 // cover are left out (kNone).
 constexpr QRgb kNone = 0;
 
 std::vector<QRgb> Reference(const TBitmap& bitmap, bool stretch, bool center, QSize area) {
+  if (stretch) {
+    return ScaledReference(bitmap, area.width(), area.height());
+  }
   const std::vector<QRgb> colours = Colours(bitmap);
   const std::int64_t w = bitmap.Width();
   const std::int64_t h = bitmap.Height();
-  const auto at = [&](std::int64_t x, std::int64_t y) {
-    return colours[static_cast<std::size_t>(y * w + x)];
-  };
+  const std::int64_t left = center ? (area.width() - w) / 2 : 0;
+  const std::int64_t top = center ? (area.height() - h) / 2 : 0;
   std::vector<QRgb> expected(static_cast<std::size_t>(area.width() * area.height()), kNone);
   for (int y = 0; y < area.height(); ++y) {
     for (int x = 0; x < area.width(); ++x) {
-      QRgb& out = expected[static_cast<std::size_t>(y * area.width() + x)];
-      if (!stretch) {
-        const std::int64_t left = center ? (area.width() - w) / 2 : 0;
-        const std::int64_t top = center ? (area.height() - h) / 2 : 0;
-        if (x >= left && x < left + w && y >= top && y < top + h) {
-          out = at(x - left, y - top);
-        }
-        continue;
+      if (x >= left && x < left + w && y >= top && y < top + h) {
+        expected[static_cast<std::size_t>(y * area.width() + x)] =
+            colours[static_cast<std::size_t>((y - top) * w + (x - left))];
       }
-      double r = 0, g = 0, b = 0, total = 0;
-      for (const auto& [sy, wy] : Cover(h, area.height(), y)) {
-        for (const auto& [sx, wx] : Cover(w, area.width(), x)) {
-          const QRgb c = at(sx, sy);
-          r += wx * wy * qRed(c);
-          g += wx * wy * qGreen(c);
-          b += wx * wy * qBlue(c);
-          total += wx * wy;
-        }
-      }
-      out = qRgb(static_cast<int>(std::lround(r / total)), static_cast<int>(std::lround(g / total)),
-                 static_cast<int>(std::lround(b / total)));
     }
   }
   return expected;
@@ -159,43 +127,15 @@ TEST(ImagePixels, PicturesFarLargerThanTheViewShowTheRightPixels) {
   }
 }
 
-TBitmap Patterned(const char* kind, QSize size) {
-  TBitmap bitmap;
-  const std::string name = kind;
-  if (name == "custom 12 bits") {
-    bitmap.SetCustomFormat(12, {0xF00, 0x0F0, 0x00F, 0});
-  } else if (name == "4 bits") {
-    bitmap.SetPixelFormat(TPixelFormat::pf4bit);
-    std::vector<TPaletteEntry> palette;
-    for (int i = 0; i < 16; ++i) {
-      palette.push_back({static_cast<std::uint8_t>(i * 16), static_cast<std::uint8_t>(255 - i * 9),
-                         static_cast<std::uint8_t>(i * i)});
-    }
-    bitmap.SetPalette(palette);
-  } else if (name == "1 bit") {
-    bitmap.SetPixelFormat(TPixelFormat::pf1bit);
-    const TPaletteEntry palette[] = {{250, 240, 230}, {10, 60, 110}};
-    bitmap.SetPalette(palette);
-  } else {  // 32 bits, fourth byte junk
-    bitmap.SetPixelFormat(TPixelFormat::pf32bit);
-  }
-  bitmap.SetSize(size.width(), size.height());
-  for (std::int32_t y = 0; y < size.height(); ++y) {
-    for (std::int32_t x = 0; x < size.width(); ++x) {
-      SetPixel(bitmap, x, y, (static_cast<std::uint64_t>(x) * 2654435761u + y * 40503u) >> 7);
-    }
-  }
-  return bitmap;
-}
-
 TEST(ImagePixels, FormatsQtCannotWrapShowTheirPixelsInEveryPlacement) {
-  for (const char* kind : {"4 bits", "custom 12 bits", "32 bits, fourth byte junk", "1 bit"}) {
+  for (const THashedLayout layout : {THashedLayout::k4Bit, THashedLayout::kCustom12,
+                                     THashedLayout::k32BitJunk, THashedLayout::k1Bit}) {
     // Smaller than the view, and larger than it both ways.
     for (const QSize size : {QSize(37, 23), QSize(701, 457)}) {
-      const TBitmap picture = Patterned(kind, size);
+      const TBitmap picture = MakeHashed(layout, size.width(), size.height());
       for (const TPlacement& placement : kPlacements) {
         SCOPED_TRACE(QStringLiteral("%1, %2 x %3, %4")
-                         .arg(QLatin1String(kind))
+                         .arg(QLatin1String(LayoutName(layout)))
                          .arg(size.width())
                          .arg(size.height())
                          .arg(QLatin1String(placement.name))
@@ -262,7 +202,7 @@ TEST(ImagePixels, ReducingAveragesTransparencyByCoverage) {
 // A large stretched picture is not scaled again for every step of a resize: until the steps
 // pause, the last result shows scaled to the new size, and then the new one, exact.
 TEST(ImagePixels, ResizingALargeStretchedPictureScalesItOnceTheStepsPause) {
-  const TBitmap picture = Patterned("4 bits", QSize(3001, 2001));
+  const TBitmap picture = MakeHashed(THashedLayout::k4Bit, 3001, 2001);
   const auto view = ShowView();
   view->SetStretch(true);
   view->Picture().AssignBitmap(picture);
@@ -307,36 +247,6 @@ TEST(ImagePixels, ASideOfTwoToTheThirtyOneMinusOneShows) {
   QApplication::processEvents();
   grab = view->grab().toImage();
   EXPECT_EQ(grab.pixel(grab.width() / 2, grab.height() / 2), qRgb(255, 255, 255));
-}
-
-// The scaler alone, over every mix of reducing, keeping and enlarging along either axis,
-// down to a single screen pixel, for a byte format, a converted one and 1-bit indices.
-TEST(ImagePixels, TheScalerMatchesTheReferenceForEveryMixOfSizes) {
-  for (const char* kind : {"32 bits, fourth byte junk", "4 bits", "1 bit"}) {
-    for (const QSize from : {QSize(1, 1), QSize(3, 7), QSize(64, 2), QSize(301, 97)}) {
-      const TBitmap picture = Patterned(kind, from);
-      for (const QSize to : {QSize(1, 1), QSize(2, 5), QSize(64, 97), QSize(300, 3)}) {
-        SCOPED_TRACE(QStringLiteral("%1, %2 x %3 to %4 x %5")
-                         .arg(QLatin1String(kind))
-                         .arg(from.width())
-                         .arg(from.height())
-                         .arg(to.width())
-                         .arg(to.height())
-                         .toStdString());
-        const QImage scaled = ScalePicture(picture, TRowConverter(picture), to)
-                                  .convertToFormat(QImage::Format_ARGB32);
-        ASSERT_EQ(scaled.size(), to);
-        const std::vector<QRgb> expected = Reference(picture, true, false, to);
-        for (int y = 0; y < to.height(); ++y) {
-          for (int x = 0; x < to.width(); ++x) {
-            ASSERT_TRUE(
-                Near(scaled.pixel(x, y), expected[static_cast<std::size_t>(y * to.width() + x)], 1))
-                << x << "," << y;
-          }
-        }
-      }
-    }
-  }
 }
 
 }  // namespace
