@@ -9,10 +9,8 @@
 #include <QTest>
 #include <QTreeView>
 
-#include "bmp/LoadFromFile.h"
 #include "chooser/OpenPictureDialog.h"
 #include "chooser/PreviewPane.h"
-#include "support/BmpBuilder.h"
 #include "support/GuiHelpers.h"
 
 namespace {
@@ -208,125 +206,6 @@ TEST(OpenPictureDialog, ThePreviewFollowsTheFileNamed) {
     EXPECT_EQ(noteFor(dialog, QStringLiteral("nothing")), QString());
     dialog.reject();
   });
-}
-
-TEST(PicturePreview, ShowsPicturesOrSaysWhyNot) {
-  QTemporaryDir dir;
-  const struct {
-    const char* name;
-    QString path;
-    bool picture;
-    QString note;
-  } kCases[] = {
-      {"an icon, through Qt's reader", WriteFile(dir, QStringLiteral("a.ico"), IconFileBytes()),
-       true, QStringLiteral("1 \u00D7 1")},
-      {"a metafile", WriteFile(dir, QStringLiteral("a.wmf"), MetafileBytes()), false,
-       QStringLiteral("No preview")},
-      {"an enhanced metafile", WriteFile(dir, QStringLiteral("a.emf"), EnhancedMetafileBytes()),
-       false, QStringLiteral("No preview")},
-      {"a bitmap our reader refuses",
-       WriteFile(dir, QStringLiteral("a.bmp"), QByteArray("BM\x36\0\0\0", 6)), false,
-       QStringLiteral("Not a bitmap that can be loaded")},
-      {"a folder", dir.path(), false, QString()},
-      {"nothing", QString(), false, QString()},
-  };
-  TPreviewPane preview;
-  preview.resize(220, 240);
-  preview.show();
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.name);
-    preview.ShowFile(c.path);
-    EXPECT_EQ(!preview.ShownImage().isNull(), c.picture);
-    EXPECT_EQ(preview.Note(), c.note);
-  }
-}
-
-TEST(PicturePreview, ReadsBitmapsWithTheProgramsReaderAndFitsThem) {
-  if (SuiteDir().isEmpty()) {
-    GTEST_SKIP() << kNoSuite;
-  }
-  TPreviewPane preview;
-  preview.resize(220, 240);
-  preview.show();
-  preview.ShowFile(SuiteDir() + QStringLiteral("/g/rgb24.bmp"));
-  EXPECT_EQ(preview.Note(), QStringLiteral("127 \u00D7 64"));
-  ASSERT_FALSE(preview.ShownImage().isNull());
-  EXPECT_LE(preview.ShownImage().width(), 220);
-  EXPECT_NEAR(double(preview.ShownImage().width()) / preview.ShownImage().height(), 127.0 / 64,
-              0.05);
-}
-
-// The thumbnail of every file of the suite that the reader loads is the loaded picture sampled
-// at the centre of each thumbnail pixel, whether it was read from the file's rows directly or
-// decoded: the preview shows what "Load" would.
-TEST(PicturePreview, ThumbnailsAreThePictureLoadWouldShowSampled) {
-  if (SuiteDir().isEmpty()) {
-    GTEST_SKIP() << kNoSuite;
-  }
-  TPreviewPane preview;
-  preview.resize(220, 240);
-  preview.show();
-  QApplication::processEvents();
-  int compared = 0;
-  for (const char* folder : {"g", "q"}) {
-    const QDir dir(SuiteDir() + QLatin1Char('/') + QLatin1String(folder));
-    for (const QString& name : dir.entryList({QStringLiteral("*.bmp")}, QDir::Files)) {
-      SCOPED_TRACE(QStringLiteral("%1/%2").arg(QLatin1String(folder), name).toStdString());
-      const QString path = dir.filePath(name);
-      TBitmap loaded;
-      try {
-        LoadFromFile(loaded, QFile::encodeName(path).toStdString());
-      } catch (const std::exception&) {
-        continue;  // refused files are the other test's
-      }
-      preview.ShowFile(path);
-      ASSERT_EQ(preview.Note(),
-                QStringLiteral("%1 \u00D7 %2").arg(loaded.Width()).arg(loaded.Height()));
-      const QImage shown = preview.ShownImage().convertToFormat(QImage::Format_ARGB32);
-      ASSERT_FALSE(shown.isNull());
-      const std::vector<QRgb> colours = Colours(loaded);
-      for (int ty = 0; ty < shown.height(); ++ty) {
-        for (int tx = 0; tx < shown.width(); ++tx) {
-          const std::int64_t x = (2 * tx + 1) * std::int64_t{loaded.Width()} / (2 * shown.width());
-          const std::int64_t y =
-              (2 * ty + 1) * std::int64_t{loaded.Height()} / (2 * shown.height());
-          const QRgb want = colours[static_cast<std::size_t>(y * loaded.Width() + x)];
-          ASSERT_EQ(shown.pixel(tx, ty), want) << "thumbnail pixel " << tx << "," << ty;
-        }
-      }
-      ++compared;
-    }
-  }
-  EXPECT_GT(compared, 50);
-}
-
-// A compressed picture too large to decode for a preview says so, at once, whatever it
-// declares; one within the budget shows.
-TEST(PicturePreview, CompressedPicturesAreDecodedWithinABudget) {
-  QTemporaryDir dir;
-  const auto rle8 = [&dir](std::int32_t side) {
-    TBmpBuilder builder;
-    builder.width = side;
-    builder.height = side;
-    builder.bitCount = 8;
-    builder.compression = 1;
-    builder.palette = {{255, 255, 255}, {0, 0, 0}};
-    builder.pixels = Bytes({0, 1});  // end of the picture: every pixel index 0
-    const std::vector<std::uint8_t> bytes = builder.Build();
-    return WriteFile(dir, QStringLiteral("rle%1.bmp").arg(side),
-                     QByteArray(reinterpret_cast<const char*>(bytes.data()),
-                                static_cast<qsizetype>(bytes.size())));
-  };
-  TPreviewPane preview;
-  preview.resize(220, 240);
-  preview.show();
-  preview.ShowFile(rle8(30000));
-  EXPECT_EQ(preview.Note(), QStringLiteral("No preview"));
-  EXPECT_TRUE(preview.ShownImage().isNull());
-  preview.ShowFile(rle8(1000));
-  EXPECT_EQ(preview.Note(), QStringLiteral("1000 \u00D7 1000"));
-  ASSERT_FALSE(preview.ShownImage().isNull());
-  EXPECT_EQ(preview.ShownImage().pixel(0, 0), qRgb(255, 255, 255));
 }
 
 }  // namespace

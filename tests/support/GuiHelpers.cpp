@@ -182,6 +182,11 @@ int TAccessibleEventRecorder::Count(const QObject* object, QAccessible::Event ty
   return count;
 }
 
+TAccessibleImage AccessibleImage(QWidget* widget) {
+  QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+  return {accessible, accessible != nullptr ? accessible->imageInterface() : nullptr};
+}
+
 void TypeFileName(QFileDialog& dialog, const QString& text) {
   auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
   ASSERT_NE(edit, nullptr);

@@ -98,6 +98,13 @@ class TAccessibleEventRecorder {
   std::vector<TEvent> events_;
 };
 
+// The accessible interface of a widget, with its image interface (null where it has none).
+struct TAccessibleImage {
+  QAccessibleInterface* accessible;
+  QAccessibleImageInterface* image;
+};
+TAccessibleImage AccessibleImage(QWidget* widget);
+
 // In a file dialog: types `text` into the file name field the way a user does, with the field
 // focused (Qt's dialog treats typing differently otherwise).
 void TypeFileName(QFileDialog& dialog, const QString& text);

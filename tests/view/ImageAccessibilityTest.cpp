@@ -2,14 +2,8 @@
 
 #include <QAccessible>
 #include <QApplication>
-#include <QDialog>
-#include <QLabel>
 #include <QTest>
 
-#include "bitmap/Exceptions.h"
-#include "chooser/PreviewPane.h"
-#include "controls/Application.h"
-#include "controls/MessageDialog.h"
 #include "support/GuiHelpers.h"
 #include "view/Image.h"
 #include "view/PictureDescription.h"
@@ -57,17 +51,6 @@ TEST(PictureDescription, SaysTheSizeAndTheKindOfPicture) {
   EXPECT_EQ(DescribePicture(QImage()), QStringLiteral("No picture"));
   EXPECT_EQ(DescribePicture(QImage(16, 32, QImage::Format_ARGB32)),
             QStringLiteral("16 \u00D7 32 pixels"));
-}
-
-// The accessible interface of a widget, with its image interface.
-struct TAccessibleImage {
-  QAccessibleInterface* accessible;
-  QAccessibleImageInterface* image;
-};
-
-TAccessibleImage AccessibleImage(QWidget* widget) {
-  QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
-  return {accessible, accessible != nullptr ? accessible->imageInterface() : nullptr};
 }
 
 TEST(ImageAccessibility, TheViewIsAnImageDescribedByItsPicture) {
@@ -129,102 +112,6 @@ TEST(ImageAccessibility, EveryNewPictureIsAnnounced) {
   // A mirrored picture reads as before, but the listener hears that the command ran.
   view.Picture().AssignBitmap(bitmap);
   EXPECT_EQ(events.Count(&view, QAccessible::DescriptionChanged), 2);
-}
-
-TEST(PicturePreviewAccessibility, TheNoteIsReadByItsTextAndThePictureIsDescribed) {
-  QTemporaryDir dir;
-  const struct {
-    const char* name;
-    QString path;
-    const char* note;
-    const char* description;
-  } kCases[] = {
-      {"a bitmap", WriteFile(dir, QStringLiteral("a.bmp"), Paletted8BitFileBytes(127, 64)),
-       "127 \u00D7 64", "127 \u00D7 64 pixels, 8-bit paletted"},
-      {"an icon", WriteFile(dir, QStringLiteral("a.ico"), IconFileBytes()), "1 \u00D7 1",
-       "1 \u00D7 1 pixels"},
-      {"a metafile", WriteFile(dir, QStringLiteral("a.wmf"), MetafileBytes()), "No preview",
-       "No picture"},
-      {"a bitmap our reader refuses",
-       WriteFile(dir, QStringLiteral("b.bmp"), QByteArray("BM\x36\0\0\0", 6)),
-       "Not a bitmap that can be loaded", "No picture"},
-      {"nothing", QString(), "", "No picture"},
-  };
-  TPreviewPane preview;
-  preview.resize(220, 240);
-  preview.show();
-  const TAccessibleEventRecorder events;
-  const auto labels = preview.findChildren<QLabel*>();
-  ASSERT_EQ(labels.size(), 2);
-  QLabel* picture = labels.at(0);
-  QLabel* note = labels.at(1);
-  const auto [accessiblePicture, image] = AccessibleImage(picture);
-  ASSERT_NE(image, nullptr);
-  QAccessibleInterface* accessibleNote = QAccessible::queryAccessibleInterface(note);
-  EXPECT_EQ(accessiblePicture->role(), QAccessible::Graphic);
-  EXPECT_EQ(accessiblePicture->text(QAccessible::Name), QStringLiteral("Preview picture"));
-  EXPECT_EQ(accessibleNote->role(), QAccessible::StaticText);
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.name);
-    const int announced = events.Count(note, QAccessible::NameChanged);
-    preview.ShowFile(c.path);
-    EXPECT_EQ(accessibleNote->text(QAccessible::Name), QString::fromUtf8(c.note));
-    EXPECT_EQ(events.Count(note, QAccessible::NameChanged), announced + 1);
-    EXPECT_EQ(accessiblePicture->text(QAccessible::Description), QString::fromUtf8(c.description));
-    EXPECT_EQ(image->imageDescription(), QString::fromUtf8(c.description));
-    EXPECT_EQ(image->imageSize().isEmpty(), preview.ShownImage().isNull());
-  }
-}
-
-TEST(MessageBoxParent, TheBoxBelongsToTheModalDialogOrTheActiveWindow) {
-  QWidget window;
-  window.setWindowTitle(QStringLiteral("Main"));
-  window.show();
-  QApplication::setActiveWindow(&window);
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-  {
-    SCOPED_TRACE("a load message");
-    auto shown = std::make_shared<TShownMessage>();
-    const auto answered = AnswerNextMessage(shown);
-    MessageDlg(QStringLiteral("You can only load Bitmaps (*.BMP) files"), TMsgDlgType::mtError);
-    ASSERT_TRUE(answered->Ran());
-    EXPECT_EQ(shown->parent, &window);
-    EXPECT_TRUE(shown->centredOnScreen);
-  }
-  {
-    SCOPED_TRACE("the error display");
-    auto shown = std::make_shared<TShownMessage>();
-    const auto answered = AnswerNextMessage(shown);
-    DispatchEvent([] { throw Exception("Bitmap pixelformat is unknown."); });
-    ASSERT_TRUE(answered->Ran());
-    EXPECT_EQ(shown->parent, &window);
-  }
-  {
-    SCOPED_TRACE("over a modal dialog");
-    QDialog dialog(&window);
-    auto shown = std::make_shared<TShownMessage>();
-    const auto inDialog = WhenModalOpens([shown, &dialog](QWidget*) {
-      const auto answered = AnswerNextMessage(shown);
-      MessageDlg(QStringLiteral("Nested"), TMsgDlgType::mtWarning);
-      EXPECT_TRUE(answered->Ran());
-      dialog.reject();
-    });
-    dialog.exec();
-    ASSERT_TRUE(inDialog->Ran());
-    EXPECT_EQ(shown->parent, &dialog);
-  }
-}
-
-TEST(MessageBoxParent, WithNoWindowActiveTheBoxBelongsToTheOneShown) {
-  QWidget window;
-  window.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-  QApplication::setActiveWindow(nullptr);
-  auto shown = std::make_shared<TShownMessage>();
-  const auto answered = AnswerNextMessage(shown);
-  MessageDlg(QStringLiteral("Disk full."), TMsgDlgType::mtError);
-  ASSERT_TRUE(answered->Ran());
-  EXPECT_EQ(shown->parent, &window);
 }
 
 }  // namespace
