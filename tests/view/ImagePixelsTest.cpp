@@ -5,7 +5,9 @@
 
 #include <QApplication>
 #include <QTest>
+#include <cctype>
 #include <cmath>
+#include <string>
 
 #include "support/BitmapFixtures.h"
 #include "support/GuiHelpers.h"
@@ -96,59 +98,104 @@ TBitmap MarkedStrip(std::int32_t width, std::int32_t height) {
   return bitmap;
 }
 
-TEST(ImagePixels, PicturesFarLargerThanTheViewShowTheRightPixels) {
-  // The last is wider than one strip of the reduction.
-  for (const QSize size : {QSize(70000, 5), QSize(5, 70000), QSize(66000, 401)}) {
-    const TBitmap picture = MarkedStrip(size.width(), size.height());
-    for (const TPlacement& placement : kPlacements) {
-      SCOPED_TRACE(QStringLiteral("%1 x %2, %3")
-                       .arg(size.width())
-                       .arg(size.height())
-                       .arg(QLatin1String(placement.name))
-                       .toStdString());
-      const auto view = ShowView();
-      view->Picture().AssignBitmap(picture);
-      view->SetStretch(placement.stretch);
-      view->SetCenter(placement.center);
-      ExpectShows(*view, picture);
-      if (placement.center && !placement.stretch) {
-        // The mark lands in the middle of the view.
-        const QImage grab = view->grab().toImage();
-        const QSize area = grab.size();
-        const QPoint middle =
-            size.width() > size.height()
-                ? QPoint((area.width() - size.width()) / 2 + size.width() / 2, area.height() / 2)
-                : QPoint(area.width() / 2, (area.height() - size.height()) / 2 + size.height() / 2);
-        EXPECT_LE(
-            std::abs(middle.x() - area.width() / 2) + std::abs(middle.y() - area.height() / 2), 1);
-        EXPECT_EQ(grab.pixel(middle), qRgb(255, 255, 255));
-      }
-    }
+// A picture far larger than the view in one direction, shown in one placement.
+struct TFarLargerCase {
+  QSize size;
+  TPlacement placement;
+};
+
+class PictureFarLargerThanTheView : public testing::TestWithParam<TFarLargerCase> {};
+
+TEST_P(PictureFarLargerThanTheView, ShowsTheRightPixels) {
+  const QSize size = GetParam().size;
+  const TPlacement& placement = GetParam().placement;
+  const TBitmap picture = MarkedStrip(size.width(), size.height());
+  const auto view = ShowView();
+  view->Picture().AssignBitmap(picture);
+  view->SetStretch(placement.stretch);
+  view->SetCenter(placement.center);
+  ExpectShows(*view, picture);
+  if (placement.center && !placement.stretch) {
+    // The mark lands in the middle of the view.
+    const QImage grab = view->grab().toImage();
+    const QSize area = grab.size();
+    const QPoint middle =
+        size.width() > size.height()
+            ? QPoint((area.width() - size.width()) / 2 + size.width() / 2, area.height() / 2)
+            : QPoint(area.width() / 2, (area.height() - size.height()) / 2 + size.height() / 2);
+    EXPECT_LE(std::abs(middle.x() - area.width() / 2) + std::abs(middle.y() - area.height() / 2),
+              1);
+    EXPECT_EQ(grab.pixel(middle), qRgb(255, 255, 255));
   }
 }
 
-TEST(ImagePixels, FormatsQtCannotWrapShowTheirPixelsInEveryPlacement) {
-  for (const THashedLayout layout : {THashedLayout::k4Bit, THashedLayout::kCustom12,
-                                     THashedLayout::k32BitJunk, THashedLayout::k1Bit}) {
-    // Smaller than the view, and larger than it both ways.
-    for (const QSize size : {QSize(37, 23), QSize(701, 457)}) {
-      const TBitmap picture = MakeHashed(layout, size.width(), size.height());
-      for (const TPlacement& placement : kPlacements) {
-        SCOPED_TRACE(QStringLiteral("%1, %2 x %3, %4")
-                         .arg(QLatin1String(LayoutName(layout)))
-                         .arg(size.width())
-                         .arg(size.height())
-                         .arg(QLatin1String(placement.name))
-                         .toStdString());
-        const auto view = ShowView();
-        view->Picture().AssignBitmap(picture);
-        view->SetStretch(placement.stretch);
-        view->SetCenter(placement.center);
-        ExpectShows(*view, picture);
-      }
+std::vector<TFarLargerCase> FarLargerCases() {
+  std::vector<TFarLargerCase> cases;
+  // The last is wider than one strip of the reduction.
+  for (const QSize size : {QSize(70000, 5), QSize(5, 70000), QSize(66000, 401)}) {
+    for (const TPlacement& placement : kPlacements) {
+      cases.push_back({size, placement});
     }
   }
+  return cases;
 }
+
+// A test name from a size and a kind of case, such as "70000x5_stretched_and_centred".
+std::string CaseName(QSize size, const char* kind) {
+  std::string name = std::to_string(size.width()) + "x" + std::to_string(size.height()) + "_";
+  for (const char* c = kind; *c != '\0'; ++c) {
+    if (std::isalnum(static_cast<unsigned char>(*c)) != 0) {
+      name += *c;
+    } else if (name.back() != '_') {
+      name += '_';
+    }
+  }
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(ImagePixels, PictureFarLargerThanTheView,
+                         testing::ValuesIn(FarLargerCases()),
+                         [](const testing::TestParamInfo<TFarLargerCase>& test) {
+                           return CaseName(test.param.size, test.param.placement.name);
+                         });
+
+// A picture in a layout Qt has no format for, smaller than the view or larger than it both
+// ways, in every placement.
+struct TFormatCase {
+  THashedLayout layout;
+  QSize size;
+};
+
+class FormatQtCannotWrap : public testing::TestWithParam<TFormatCase> {};
+
+TEST_P(FormatQtCannotWrap, ShowsItsPixelsInEveryPlacement) {
+  const QSize size = GetParam().size;
+  const TBitmap picture = MakeHashed(GetParam().layout, size.width(), size.height());
+  for (const TPlacement& placement : kPlacements) {
+    SCOPED_TRACE(placement.name);
+    const auto view = ShowView();
+    view->Picture().AssignBitmap(picture);
+    view->SetStretch(placement.stretch);
+    view->SetCenter(placement.center);
+    ExpectShows(*view, picture);
+  }
+}
+
+std::vector<TFormatCase> FormatCases() {
+  std::vector<TFormatCase> cases;
+  for (const THashedLayout layout : {THashedLayout::k4Bit, THashedLayout::kCustom12,
+                                     THashedLayout::k32BitJunk, THashedLayout::k1Bit}) {
+    for (const QSize size : {QSize(37, 23), QSize(701, 457)}) {
+      cases.push_back({layout, size});
+    }
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(ImagePixels, FormatQtCannotWrap, testing::ValuesIn(FormatCases()),
+                         [](const testing::TestParamInfo<TFormatCase>& test) {
+                           return CaseName(test.param.size, LayoutName(test.param.layout));
+                         });
 
 // A one-pixel line in a reduced picture shows as its share of the screen pixel, never as a gap;
 // enlarged, each picture pixel is one sharp block.
@@ -219,33 +266,45 @@ TEST(ImagePixels, ResizingALargeStretchedPictureScalesItOnceTheStepsPause) {
 }
 
 // The widest side a bitmap may have, 2^31 - 1 pixels in one row of 1-bit indices (zero pages
-// but for a mark of eight pixels in its middle): centred, the mark lands in the middle of the
-// view; stretched, each screen pixel averages about 3.6 million picture pixels.
-TEST(ImagePixels, ASideOfTwoToTheThirtyOneMinusOneShows) {
-  constexpr std::int32_t kWidest = 0x7FFFFFFF;
+// but for a mark of eight pixels in its middle).
+constexpr std::int32_t kWidest = 0x7FFFFFFF;
+constexpr std::int32_t kWidestMark = kWidest / 2 / 8 * 8;
+
+TBitmap WidestPicture() {
   TBitmap picture;
   picture.SetPixelFormat(TPixelFormat::pf1bit);
   const TPaletteEntry palette[] = {{255, 255, 255}, {200, 0, 0}};
   picture.SetPalette(palette);
   picture.SetSize(kWidest, 1);
-  const std::int32_t mark = kWidest / 2 / 8 * 8;
-  picture.ScanLine(0)[mark / 8] = 0xFF;
+  picture.ScanLine(0)[kWidestMark / 8] = 0xFF;
+  return picture;
+}
+
+// Centred, the mark lands in the middle of the view.
+TEST(ImagePixels, ASideOfTwoToTheThirtyOneMinusOneShowsCentred) {
   const auto view = ShowView();
   view->SetCenter(true);
-  view->Picture().AssignBitmap(picture);
+  view->Picture().AssignBitmap(WidestPicture());
   QApplication::processEvents();
-  QImage grab = view->grab().toImage();
+  const QImage grab = view->grab().toImage();
   const QRect rect = view->PictureRect();
   EXPECT_EQ(rect.width(), kWidest);
-  const int markAt = static_cast<int>(rect.x() + std::int64_t{mark});
+  const int markAt = static_cast<int>(rect.x() + std::int64_t{kWidestMark});
   EXPECT_LE(std::abs(markAt - grab.width() / 2), 8);  // the mark starts on a whole byte
   for (int x = markAt - 1; x <= markAt + 8; ++x) {
     const bool marked = x >= markAt && x < markAt + 8;
     EXPECT_EQ(grab.pixel(x, rect.y()), marked ? qRgb(200, 0, 0) : qRgb(255, 255, 255)) << x;
   }
+}
+
+// Stretched, each screen pixel averages about 3.6 million picture pixels.
+TEST(ImagePixels, ASideOfTwoToTheThirtyOneMinusOneShowsStretched) {
+  const auto view = ShowView();
+  view->SetCenter(true);
   view->SetStretch(true);
+  view->Picture().AssignBitmap(WidestPicture());
   QApplication::processEvents();
-  grab = view->grab().toImage();
+  const QImage grab = view->grab().toImage();
   EXPECT_EQ(grab.pixel(grab.width() / 2, grab.height() / 2), qRgb(255, 255, 255));
 }
 
