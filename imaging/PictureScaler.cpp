@@ -168,17 +168,15 @@ class TStripScaler final : public TPictureScaler::TRows {
       std::fill(next_.begin(), next_.end(), TAcc{0});
       for (int y = y0; y < y1; ++y) {
         double* sums = sums_.data() + (oneStrip ? 0 : cells * static_cast<std::size_t>(y - y0));
-        const TCover cover = down_.Cover(static_cast<std::uint64_t>(y));
-        if (!down_.Reduces() && y > y0 &&
-            cover.first == down_.Cover(static_cast<std::uint64_t>(y - 1)).first) {
-          // Enlarging: the same picture row again, whose sums so far the row above holds.
+        if (RepeatsRowAbove(y, y0)) {
+          // Enlarging: the same picture row again, whose sums the row above holds; across
+          // strips, it is written from there once the last strip is in.
           if (oneStrip) {
             WriteRow(outRow(y), sums);
-          } else {
-            std::copy(sums - cells, sums, sums);
           }
           continue;
         }
+        const TCover cover = down_.Cover(static_cast<std::uint64_t>(y));
         current_.swap(next_);
         std::fill(next_.begin(), next_.end(), TAcc{0});
         std::fill(inner_.begin(), inner_.end(), TAcc{0});
@@ -194,14 +192,26 @@ class TStripScaler final : public TPictureScaler::TRows {
       }
     }
     if (!oneStrip) {
+      const double* sums = sums_.data();
       for (int y = y0; y < y1; ++y) {
-        WriteRow(outRow(y), sums_.data() + cells * static_cast<std::size_t>(y - y0));
+        if (!RepeatsRowAbove(y, y0)) {
+          sums = sums_.data() + cells * static_cast<std::size_t>(y - y0);
+        }
+        WriteRow(outRow(y), sums);
       }
     }
   }
 
  private:
   static constexpr std::uint64_t kStripPixels = 65536;
+
+  // Whether screen row y, enlarged, shows the picture row of the row above it, which this run
+  // of rows from y0 holds too.
+  bool RepeatsRowAbove(int y, int y0) const {
+    return !down_.Reduces() && y > y0 &&
+           down_.Cover(static_cast<std::uint64_t>(y)).first ==
+               down_.Cover(static_cast<std::uint64_t>(y - 1)).first;
+  }
   static constexpr int kNarrowRows = 257;
 
   // The screen row's picture rows: its inner rows, of full weight, added plainly into inner_
