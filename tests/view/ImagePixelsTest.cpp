@@ -80,6 +80,15 @@ std::unique_ptr<TImage> ShowView() {
   return view;
 }
 
+// A shown view with `picture` in `placement`.
+std::unique_ptr<TImage> ShowPlaced(const TBitmap& picture, const TPlacement& placement) {
+  auto view = ShowView();
+  view->Picture().AssignBitmap(picture);
+  view->SetStretch(placement.stretch);
+  view->SetCenter(placement.center);
+  return view;
+}
+
 // Every pixel its own colour along the long side, with a white mark at its middle.
 TBitmap MarkedStrip(std::int32_t width, std::int32_t height) {
   TBitmap bitmap;
@@ -110,10 +119,7 @@ TEST_P(PictureFarLargerThanTheView, ShowsTheRightPixels) {
   const QSize size = GetParam().size;
   const TPlacement& placement = GetParam().placement;
   const TBitmap picture = MarkedStrip(size.width(), size.height());
-  const auto view = ShowView();
-  view->Picture().AssignBitmap(picture);
-  view->SetStretch(placement.stretch);
-  view->SetCenter(placement.center);
+  const auto view = ShowPlaced(picture, placement);
   ExpectShows(*view, picture);
   if (placement.center && !placement.stretch) {
     // The mark lands in the middle of the view.
@@ -173,11 +179,7 @@ TEST_P(FormatQtCannotWrap, ShowsItsPixelsInEveryPlacement) {
   const TBitmap picture = MakeHashed(GetParam().layout, size.width(), size.height());
   for (const TPlacement& placement : kPlacements) {
     SCOPED_TRACE(placement.name);
-    const auto view = ShowView();
-    view->Picture().AssignBitmap(picture);
-    view->SetStretch(placement.stretch);
-    view->SetCenter(placement.center);
-    ExpectShows(*view, picture);
+    ExpectShows(*ShowPlaced(picture, placement), picture);
   }
 }
 
