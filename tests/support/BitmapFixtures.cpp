@@ -16,7 +16,7 @@ std::uint64_t PixelMask(int bits) {
 std::uint8_t TailMask(const TBitmap& bitmap) {
   const auto usedBits = static_cast<unsigned>(
       (static_cast<std::uint64_t>(bitmap.Width()) * bitmap.BitsPerPixel()) % 8);
-  return usedBits == 0 ? 0 : static_cast<std::uint8_t>(0xFFu >> usedBits);
+  return static_cast<std::uint8_t>(usedBits == 0 ? 0 : 0xFFu >> usedBits);
 }
 
 }  // namespace
