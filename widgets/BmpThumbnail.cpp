@@ -14,6 +14,8 @@
 #include "bmp/BmpDecoder.h"
 #include "bmp/BmpFileSource.h"
 #include "bmp/BmpLayout.h"
+#include "bmp/BmpPlan.h"
+#include "bmp/BmpSourceDecoder.h"
 #include "bmp/FileDescriptor.h"
 #include "widgets/PictureDescription.h"
 
