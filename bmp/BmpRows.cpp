@@ -37,13 +37,6 @@ class TRowTargets {
   std::size_t stride_;
 };
 
-// How many of a row's pixels `bytes` stored bytes from the pixel `first` on hold whole.
-std::size_t PixelsHeld(const TBmpLayout& layout, std::uint64_t first, std::size_t bytes) {
-  const auto bits = static_cast<std::uint64_t>(layout.bitCount);
-  const std::uint64_t left = static_cast<std::uint64_t>(layout.width) - first;
-  return static_cast<std::size_t>(std::min<std::uint64_t>(left, bytes * 8 / bits));
-}
-
 // ForEachStoredRow for rows longer than a chunk: each is read in pieces of about a chunk that
 // end on a whole stored pixel (or byte of pixels), so that scratch memory stays bounded
 // however wide the picture.
@@ -174,6 +167,12 @@ int ClampFixed(const std::uint8_t* p) {
 }
 
 }  // namespace
+
+std::size_t PixelsHeld(const TBmpLayout& layout, std::uint64_t first, std::size_t bytes) {
+  const auto bits = static_cast<std::uint64_t>(layout.bitCount);
+  const std::uint64_t left = static_cast<std::uint64_t>(layout.width) - first;
+  return static_cast<std::size_t>(std::min<std::uint64_t>(left, bytes * 8 / bits));
+}
 
 void DecodeCopiedRows(const TBmpLayout& layout, TBmpSource& source, TBitmap& bitmap) {
   // A pixel cut in two by the end of the file is left out, not half copied.
