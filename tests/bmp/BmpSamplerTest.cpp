@@ -322,17 +322,6 @@ TEST(BmpSampler, FilesWithoutAPictureSayWhy) {
 // size; so are uncompressed ones under a colour profile, which applies to the decoded picture.
 // Past the budget the sample still declares the picture.
 TEST(BmpSampler, PixelsToDecodeAreDecodedWithinABudget) {
-  const auto rle8 = [](std::int32_t side, std::size_t padding) {
-    TBmpBuilder b;
-    b.width = side;
-    b.height = side;
-    b.bitCount = 8;
-    b.compression = 1;
-    b.palette = {{255, 255, 255}, {0, 0, 0}};
-    b.pixels = Bytes({0, 1});  // end of the picture: every pixel index 0
-    b.pixels.resize(b.pixels.size() + padding);
-    return b.Build();
-  };
   const auto profiled = [](std::int32_t width, std::int32_t height) {
     TBmpBuilder b;
     b.infoSize = 124;
@@ -348,9 +337,9 @@ TEST(BmpSampler, PixelsToDecodeAreDecodedWithinABudget) {
     TKind kind;
     std::int32_t width;
   } kCases[] = {
-      {"RLE8, 1000 x 1000", rle8(1000, 0), TKind::kSampled, 1000},
-      {"RLE8, 30000 x 30000", rle8(30000, 0), TKind::kPastBudget, 30000},
-      {"RLE8, 10 x 10 in a file of 5 MiB", rle8(10, 5 << 20), TKind::kPastBudget, 10},
+      {"RLE8, 1000 x 1000", BlankRle8File(1000), TKind::kSampled, 1000},
+      {"RLE8, 30000 x 30000", BlankRle8File(30000), TKind::kPastBudget, 30000},
+      {"RLE8, 10 x 10 in a file of 5 MiB", BlankRle8File(10, 5 << 20), TKind::kPastBudget, 10},
       {"24-bit with a profile, 1000 x 1000", profiled(1000, 1000), TKind::kSampled, 1000},
       {"24-bit with a profile, 1500 x 1000", profiled(1500, 1000), TKind::kPastBudget, 1500},
   };

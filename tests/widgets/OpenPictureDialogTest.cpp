@@ -330,14 +330,7 @@ TEST(PicturePreview, ShowsThePictureLoadWouldShowSampled) {
 TEST(PicturePreview, CompressedPicturesAreDecodedWithinABudget) {
   QTemporaryDir dir;
   const auto rle8 = [&dir](std::int32_t side) {
-    TBmpBuilder builder;
-    builder.width = side;
-    builder.height = side;
-    builder.bitCount = 8;
-    builder.compression = 1;
-    builder.palette = {{255, 255, 255}, {0, 0, 0}};
-    builder.pixels = Bytes({0, 1});  // end of the picture: every pixel index 0
-    const std::vector<std::uint8_t> bytes = builder.Build();
+    const std::vector<std::uint8_t> bytes = BlankRle8File(side);
     return WriteFile(dir, QStringLiteral("rle%1.bmp").arg(side),
                      QByteArray(reinterpret_cast<const char*>(bytes.data()),
                                 static_cast<qsizetype>(bytes.size())));
