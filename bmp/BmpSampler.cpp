@@ -53,23 +53,26 @@ std::vector<std::uint64_t> SamplePositions(std::uint64_t from, std::int32_t to) 
   return positions;
 }
 
-// Where the sample's pixels lie in the picture, and the sample they are written to.
+// Where the sample's pixels lie in the picture, and the sample they are written to, every
+// pixel of it.
 class TSampleGrid {
  public:
   TSampleGrid(std::int32_t width, std::int32_t height, TSize size, bool alpha)
       : xs_(SamplePositions(static_cast<std::uint64_t>(width), size.width)),
         ys_(SamplePositions(static_cast<std::uint64_t>(height), size.height)) {
-    picture_.SetPixelFormat(TPixelFormat::pf32bit);
-    picture_.SetAlphaChannel(alpha);
-    picture_.SetSize(size.width, size.height);
+    TBitmap prototype;
+    prototype.SetPixelFormat(TPixelFormat::pf32bit);
+    prototype.SetAlphaChannel(alpha);
+    picture_ = prototype.BlankOfSize(size.width, size.height, TPixelFill::kAny);
   }
 
   const std::vector<std::uint64_t>& Xs() const { return xs_; }
   const std::vector<std::uint64_t>& Ys() const { return ys_; }
+  std::uint8_t* Row(std::int32_t row) { return picture_.ScanLine(row); }
 
-  // Sample pixel i of sample row `row` gets the colour, a 0xAARRGGBB word.
-  void Put(std::int32_t row, std::size_t i, std::uint32_t colour) {
-    std::uint8_t* p = picture_.ScanLine(row) + 4 * i;
+  // Pixel i of a sample row gets the colour, a 0xAARRGGBB word.
+  static void Put(std::uint8_t* row, std::size_t i, std::uint32_t colour) {
+    std::uint8_t* p = row + 4 * i;
     p[0] = static_cast<std::uint8_t>(colour);
     p[1] = static_cast<std::uint8_t>(colour >> 8);
     p[2] = static_cast<std::uint8_t>(colour >> 16);
@@ -115,13 +118,14 @@ TBitmap SampleStoredRows(TBmpSource& source, const TBmpPlan& plan, TSize size) {
   for (std::int32_t row = 0; row < size.height; ++row) {
     const std::uint64_t stored = MapStoredRow(layout, grid.Ys()[static_cast<std::size_t>(row)]);
     const std::uint64_t rowOffset = StoredRowOffset(layout, stored);
+    std::uint8_t* out = grid.Row(row);
     for (std::size_t first = 0; first < xs.size();) {
       std::size_t last = first;
       while (last + 1 < xs.size() && startByte(xs[last + 1]) < endByte(xs[last]) + kMergeGap) {
         ++last;
       }
       const std::uint64_t begin = startByte(xs[first]);
-      buffer.assign(static_cast<std::size_t>(endByte(xs[last]) - begin), 0);
+      buffer.resize(static_cast<std::size_t>(endByte(xs[last]) - begin));
       const std::span<std::uint8_t> into(buffer);
       const std::uint64_t got = source.ReadInto(rowOffset + begin, std::span(&into, 1));
       const std::uint64_t base = xs[first] & ~std::uint64_t{7};
@@ -129,7 +133,7 @@ TBitmap SampleStoredRows(TBmpSource& source, const TBmpPlan& plan, TSize size) {
       std::fill(buffer.begin() + static_cast<std::ptrdiff_t>((held * bits + 7) / 8), buffer.end(),
                 0);
       for (std::size_t i = first; i <= last; ++i) {
-        grid.Put(row, i, converter.At(buffer.data(), xs[i] - base));
+        TSampleGrid::Put(out, i, converter.At(buffer.data(), xs[i] - base));
       }
       first = last + 1;
     }
@@ -143,8 +147,9 @@ TBitmap SampleBitmap(const TBitmap& bitmap, TSize size) {
   for (std::int32_t row = 0; row < size.height; ++row) {
     const std::uint8_t* pixels =
         bitmap.ConstScanLine(static_cast<std::int32_t>(grid.Ys()[static_cast<std::size_t>(row)]));
+    std::uint8_t* out = grid.Row(row);
     for (std::size_t i = 0; i < grid.Xs().size(); ++i) {
-      grid.Put(row, i, converter.At(pixels, grid.Xs()[i]));
+      TSampleGrid::Put(out, i, converter.At(pixels, grid.Xs()[i]));
     }
   }
   return grid.Take();
