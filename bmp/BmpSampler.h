@@ -37,6 +37,6 @@ struct TBmpSample {
   TBitmap picture;
 };
 
-// Samples the file at `path` for a box of `boxWidth` x `boxHeight` pixels. Raises only for a
-// failed allocation (EOutOfMemory); every way a file can fail is a kind of sample.
+// Samples the file at `path` for a box of `boxWidth` x `boxHeight` pixels. Raises only where
+// memory runs out (EOutOfMemory); every way a file can fail is a kind of sample.
 TBmpSample SampleBmpFile(const std::string& path, std::int32_t boxWidth, std::int32_t boxHeight);

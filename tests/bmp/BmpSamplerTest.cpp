@@ -322,12 +322,14 @@ TEST(BmpSampler, FilesWithoutAPictureSayWhy) {
 // size; so are uncompressed ones under a colour profile, which applies to the decoded picture.
 // Past the budget the sample still declares the picture.
 TEST(BmpSampler, PixelsToDecodeAreDecodedWithinABudget) {
+  // Red everywhere, which the profile turns green.
   const auto profiled = [](std::int32_t width, std::int32_t height) {
     TBmpBuilder b;
     b.infoSize = 124;
     b.width = width;
     b.height = height;
-    b.pixels = PackRows(24, {{0xFF0000}});  // the first pixel, then the file ends
+    const std::vector<std::uint64_t> row(static_cast<std::size_t>(width), 0xFF0000);
+    b.pixels = PackRows(24, std::vector(static_cast<std::size_t>(height), row));
     return WithSwappingProfile(b.Build());
   };
   const TTempDir dir;
@@ -336,12 +338,13 @@ TEST(BmpSampler, PixelsToDecodeAreDecodedWithinABudget) {
     std::vector<std::uint8_t> file;
     TKind kind;
     std::int32_t width;
+    std::int32_t height;
   } kCases[] = {
-      {"RLE8, 1000 x 1000", BlankRle8File(1000), TKind::kSampled, 1000},
-      {"RLE8, 30000 x 30000", BlankRle8File(30000), TKind::kPastBudget, 30000},
-      {"RLE8, 10 x 10 in a file of 5 MiB", BlankRle8File(10, 5 << 20), TKind::kPastBudget, 10},
-      {"24-bit with a profile, 1000 x 1000", profiled(1000, 1000), TKind::kSampled, 1000},
-      {"24-bit with a profile, 1500 x 1000", profiled(1500, 1000), TKind::kPastBudget, 1500},
+      {"RLE8, 1000 x 1000", BlankRle8File(1000), TKind::kSampled, 1000, 1000},
+      {"RLE8, 30000 x 30000", BlankRle8File(30000), TKind::kPastBudget, 30000, 30000},
+      {"RLE8, 10 x 10 in a file of 5 MiB", BlankRle8File(10, 5 << 20), TKind::kPastBudget, 10, 10},
+      {"24-bit with a profile, 1000 x 1000", profiled(1000, 1000), TKind::kSampled, 1000, 1000},
+      {"24-bit with a profile, 1500 x 1000", profiled(1500, 1000), TKind::kPastBudget, 1500, 1000},
   };
   int n = 0;
   for (const auto& c : kCases) {
@@ -350,12 +353,15 @@ TEST(BmpSampler, PixelsToDecodeAreDecodedWithinABudget) {
     const TBmpSample sample = SampleBmpFile(path, 220, 240);
     ASSERT_EQ(sample.kind, c.kind) << KindName(sample.kind) << " " << sample.reason;
     EXPECT_EQ(sample.width, c.width);
-    EXPECT_EQ(sample.height, c.width == 1500 ? 1000 : c.width);
+    EXPECT_EQ(sample.height, c.height);
     EXPECT_EQ(sample.picture.Empty(), c.kind == TKind::kPastBudget);
     if (c.kind == TKind::kSampled) {
       ExpectSampleAgreesWithLoad(path);
     }
   }
+  const TBmpSample green = SampleBmpFile(dir.Write("green.bmp", profiled(10, 10)), 220, 240);
+  ASSERT_EQ(green.kind, TKind::kSampled);
+  EXPECT_EQ(Hex(RgbaPixels(green.picture)), Hex(std::vector<std::uint32_t>(220 * 220, 0x00FF00FF)));
 }
 
 // The sample is the picture fitted into the box with its proportions kept, enlarged where it
