@@ -1,16 +1,15 @@
 #include "chooser/PreviewPane.h"
 
-#include <exception>
-
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPixmap>
 #include <QVBoxLayout>
 
-#include "chooser/BmpThumbnail.h"
+#include "bitmap/RowConversion.h"
 #include "chooser/ThumbnailLabel.h"
 #include "view/PictureDescription.h"
+#include "view/QtImage.h"
 
 namespace {
 
@@ -18,17 +17,13 @@ constexpr int kPaneSize = 200;
 // Other picture types are read whole by Qt; larger ones get no preview.
 constexpr qint64 kMaxReaderPixels = qint64{4096} * 4096;
 
-bool StartsAsBitmapFile(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    return false;
-  }
-  const QByteArray signature = file.read(2);
-  return signature == "BM" || signature == "BA";  // a bitmap, or an OS/2 array of them
-}
-
 QString SizeNote(QSize size) {
   return QStringLiteral("%1 \u00D7 %2").arg(size.width()).arg(size.height());
+}
+
+QImage ToImage(const TBitmap& picture) {
+  return PartToQImage(picture, TRowConverter(picture),
+                      QRect(0, 0, picture.Width(), picture.Height()));
 }
 
 }  // namespace
@@ -72,10 +67,17 @@ void TPreviewPane::ShowFileContents(const QString& path) {
     ShowPicture({}, {});
     return;
   }
-  if (StartsAsBitmapFile(path)) {
-    ShowBitmapFile(path);
+  sampledBox_ = Box();
+  const TBmpSample sample = SampleBmpFile(QFile::encodeName(path).toStdString(),
+                                          sampledBox_.width(), sampledBox_.height());
+  if (sample.kind == TBmpSample::TKind::kNotBitmap) {
+    ShowReadersPicture(path);
     return;
   }
+  ShowBitmapSample(path, sample);
+}
+
+void TPreviewPane::ShowReadersPicture(const QString& path) {
   QImageReader reader(path);
   const QSize size = reader.size();
   if (size.isValid() && qint64{size.width()} * size.height() > kMaxReaderPixels) {
@@ -90,24 +92,22 @@ void TPreviewPane::ShowFileContents(const QString& path) {
   }
 }
 
-void TPreviewPane::ShowBitmapFile(const QString& path) {
-  TBmpThumbnail thumbnail;
-  try {
-    sampledBox_ = Box();
-    thumbnail = ReadBmpThumbnail(QFile::encodeName(path).toStdString(), sampledBox_);
-  } catch (const std::exception&) {
-    ShowPicture({}, QStringLiteral("Not a bitmap that can be loaded"));
-    return;
-  }
-  switch (thumbnail.result) {
-    case TBmpThumbnail::TResult::kEmpty:
+void TPreviewPane::ShowBitmapSample(const QString& path, const TBmpSample& sample) {
+  switch (sample.kind) {
+    case TBmpSample::TKind::kNotBitmap:
+    case TBmpSample::TKind::kRefused:
+      ShowPicture({}, QStringLiteral("Not a bitmap that can be loaded"));
+      break;
+    case TBmpSample::TKind::kEmpty:
       ShowPicture({}, QStringLiteral("Empty picture"));
       break;
-    case TBmpThumbnail::TResult::kOverBudget:
+    case TBmpSample::TKind::kPastBudget:
       ShowPicture({}, QStringLiteral("No preview"));
       break;
-    case TBmpThumbnail::TResult::kPicture:
-      ShowPicture(thumbnail.image, SizeNote(thumbnail.pictureSize), thumbnail.description);
+    case TBmpSample::TKind::kSampled:
+      ShowPicture(ToImage(sample.picture), SizeNote(QSize(sample.width, sample.height)),
+                  DescribePicture(sample.width, sample.height, sample.format, sample.alpha,
+                                  sample.bitsPerPixel));
       bitmapPath_ = path;
       break;
   }

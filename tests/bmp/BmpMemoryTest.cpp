@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bitmap/Bitmap.h"
+#include "bmp/BmpSampler.h"
 #include "bmp/LoadFromFile.h"
 #include "support/BitmapFixtures.h"
 #include "support/BmpBuilder.h"
@@ -18,7 +19,7 @@
 
 // What a load costs in memory is set by the picture, not by the file: files far larger than
 // their pictures, made sparse so that they take no disk, load within the decoded picture's
-// size and a fixed allowance.
+// size and a fixed allowance; a preview's sample within its own.
 
 namespace {
 
@@ -230,6 +231,46 @@ TEST(LoadMemory, RepeatedLoadsFitWhereTheFirstTwoDid) {
     }
     return GetPixel(bitmap, 0, 8191) == 0x030201u;
   }));
+}
+
+// The preview's sample costs what its box holds, not what the picture would: whole files of
+// huge pictures, sparse so that they take no disk, sample within a small allowance.
+TEST(SampleMemory, HugePicturesCostTheirSampleNotTheirSize) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's shadow memory and quarantine count as resident memory";
+#endif
+  constexpr std::uint64_t kSampleAllowance = 16 * kMiB;
+  const struct {
+    const char* name;
+    std::int32_t width;
+    std::int32_t height;
+    std::uint16_t bits;
+  } kCases[] = {
+      {"65537 x 65537, 1 bit", 65537, 65537, 1},
+      {"23000 x 23000, 32 bits", 23000, 23000, 32},
+      {"2147483647 x 1, 1 bit", 2147483647, 1, 1},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TBmpBuilder b;
+    b.width = c.width;
+    b.height = c.height;
+    b.bitCount = c.bits;
+    if (c.bits == 1) {
+      b.palette = {{255, 255, 255}, {0, 0, 0}};
+    }
+    const std::vector<std::uint8_t> head = b.Build();
+    const std::uint64_t stride = (static_cast<std::uint64_t>(c.width) * c.bits + 31) / 32 * 4;
+    const TSparseFile file(head, head.size() + stride * static_cast<std::uint64_t>(c.height));
+    ASSERT_TRUE(ResetPeak());
+    const std::uint64_t before = StatusBytes("VmRSS");
+    const TBmpSample sample = SampleBmpFile(file.Path(), 220, 240);
+    const std::uint64_t peak = StatusBytes("VmHWM");
+    EXPECT_LE(peak, before + kSampleAllowance) << (peak - before) / kMiB << " MiB";
+    ASSERT_EQ(sample.kind, TBmpSample::TKind::kSampled) << sample.reason;
+    EXPECT_EQ(sample.width, c.width);
+    EXPECT_EQ(RgbaPixels(sample.picture).front(), c.bits == 1 ? 0xFFFFFFFFu : 0x000000FFu);
+  }
 }
 
 }  // namespace

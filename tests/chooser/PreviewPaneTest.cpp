@@ -57,48 +57,73 @@ TEST(PreviewPane, ReadsBitmapsWithTheProgramsReaderAndFitsThem) {
               0.05);
 }
 
-// The thumbnail of every file of the suite that the reader loads is the loaded picture sampled
-// at the centre of each thumbnail pixel, whether it was read from the file's rows directly or
-// decoded: the preview shows what "Load" would.
-TEST(PreviewPane, ThumbnailsAreThePictureLoadWouldShowSampled) {
-  if (SuiteDir().isEmpty()) {
-    GTEST_SKIP() << kNoSuite;
+// The pane shows the sampler's picture (held to Load on every file by the reader's tests) as
+// it is: the loaded picture's colour at the centre of each shown pixel, its alpha kept.
+TEST(PreviewPane, ShowsThePictureLoadWouldShowSampled) {
+  const auto bytesOf = [](const TBmpBuilder& builder) {
+    const std::vector<std::uint8_t> bytes = builder.Build();
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                      static_cast<qsizetype>(bytes.size()));
+  };
+  TBmpBuilder paletted;
+  paletted.width = 300;
+  paletted.height = 3;
+  paletted.bitCount = 8;
+  for (int i = 0; i < 256; ++i) {
+    paletted.palette.push_back(
+        {static_cast<std::uint8_t>(i), 0, static_cast<std::uint8_t>(255 - i)});
   }
+  std::vector<std::vector<std::uint64_t>> rows(3);
+  for (std::uint64_t x = 0; x < 300; ++x) {
+    rows[0].push_back(x % 256);
+    rows[1].push_back((x * 7) % 256);
+    rows[2].push_back(255 - x % 256);
+  }
+  paletted.pixels = PackRows(8, rows);
+  TBmpBuilder alpha;
+  alpha.infoSize = 56;
+  alpha.width = 3;
+  alpha.height = 2;
+  alpha.bitCount = 32;
+  alpha.compression = 3;
+  alpha.masks = {0xFF0000, 0xFF00, 0xFF, 0xFF000000};
+  alpha.pixels =
+      PackRows(32, {{0x80FF0000, 0xFF00FF00, 0x00000000}, {0x400000FF, 0xFFFFFFFF, 0x10203040}});
+  QTemporaryDir dir;
+  const struct {
+    const char* name;
+    QString path;
+    bool alpha;
+  } kCases[] = {
+      {"8-bit, 300 x 3", WriteFile(dir, QStringLiteral("paletted.bmp"), bytesOf(paletted)), false},
+      {"32-bit with alpha, 3 x 2", WriteFile(dir, QStringLiteral("alpha.bmp"), bytesOf(alpha)),
+       true},
+  };
   TPreviewPane preview;
   preview.resize(220, 240);
   preview.show();
   QApplication::processEvents();
-  int compared = 0;
-  for (const char* folder : {"g", "q"}) {
-    const QDir dir(SuiteDir() + QLatin1Char('/') + QLatin1String(folder));
-    for (const QString& name : dir.entryList({QStringLiteral("*.bmp")}, QDir::Files)) {
-      SCOPED_TRACE(QStringLiteral("%1/%2").arg(QLatin1String(folder), name).toStdString());
-      const QString path = dir.filePath(name);
-      TBitmap loaded;
-      try {
-        LoadFromFile(loaded, QFile::encodeName(path).toStdString());
-      } catch (const std::exception&) {
-        continue;  // refused files are the other test's
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TBitmap loaded;
+    LoadFromFile(loaded, QFile::encodeName(c.path).toStdString());
+    preview.ShowFile(c.path);
+    ASSERT_EQ(preview.Note(),
+              QStringLiteral("%1 \u00D7 %2").arg(loaded.Width()).arg(loaded.Height()));
+    const QImage shown = preview.ShownImage();
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_EQ(shown.hasAlphaChannel(), c.alpha);
+    const QImage straight = shown.convertToFormat(QImage::Format_ARGB32);
+    const std::vector<QRgb> colours = Colours(loaded);
+    for (int ty = 0; ty < shown.height(); ++ty) {
+      for (int tx = 0; tx < shown.width(); ++tx) {
+        const std::int64_t x = (2 * tx + 1) * std::int64_t{loaded.Width()} / (2 * shown.width());
+        const std::int64_t y = (2 * ty + 1) * std::int64_t{loaded.Height()} / (2 * shown.height());
+        const QRgb want = colours[static_cast<std::size_t>(y * loaded.Width() + x)];
+        ASSERT_EQ(straight.pixel(tx, ty), want) << "shown pixel " << tx << "," << ty;
       }
-      preview.ShowFile(path);
-      ASSERT_EQ(preview.Note(),
-                QStringLiteral("%1 \u00D7 %2").arg(loaded.Width()).arg(loaded.Height()));
-      const QImage shown = preview.ShownImage().convertToFormat(QImage::Format_ARGB32);
-      ASSERT_FALSE(shown.isNull());
-      const std::vector<QRgb> colours = Colours(loaded);
-      for (int ty = 0; ty < shown.height(); ++ty) {
-        for (int tx = 0; tx < shown.width(); ++tx) {
-          const std::int64_t x = (2 * tx + 1) * std::int64_t{loaded.Width()} / (2 * shown.width());
-          const std::int64_t y =
-              (2 * ty + 1) * std::int64_t{loaded.Height()} / (2 * shown.height());
-          const QRgb want = colours[static_cast<std::size_t>(y * loaded.Width() + x)];
-          ASSERT_EQ(shown.pixel(tx, ty), want) << "thumbnail pixel " << tx << "," << ty;
-        }
-      }
-      ++compared;
     }
   }
-  EXPECT_GT(compared, 50);
 }
 
 // A compressed picture too large to decode for a preview says so, at once, whatever it
@@ -106,14 +131,7 @@ TEST(PreviewPane, ThumbnailsAreThePictureLoadWouldShowSampled) {
 TEST(PreviewPane, CompressedPicturesAreDecodedWithinABudget) {
   QTemporaryDir dir;
   const auto rle8 = [&dir](std::int32_t side) {
-    TBmpBuilder builder;
-    builder.width = side;
-    builder.height = side;
-    builder.bitCount = 8;
-    builder.compression = 1;
-    builder.palette = {{255, 255, 255}, {0, 0, 0}};
-    builder.pixels = Bytes({0, 1});  // end of the picture: every pixel index 0
-    const std::vector<std::uint8_t> bytes = builder.Build();
+    const std::vector<std::uint8_t> bytes = BlankRle8File(side);
     return WriteFile(dir, QStringLiteral("rle%1.bmp").arg(side),
                      QByteArray(reinterpret_cast<const char*>(bytes.data()),
                                 static_cast<qsizetype>(bytes.size())));
