@@ -12,6 +12,7 @@
 #include "chooser/OpenPictureDialog.h"
 #include "chooser/PreviewPane.h"
 #include "support/GuiHelpers.h"
+#include "ui/main.h"
 
 namespace {
 
@@ -139,6 +140,20 @@ TEST(OpenPictureDialog, TheDetailViewShowsEveryColumnWholeBesideThePreview) {
     }
     EXPECT_GE(dialog.findChild<TPreviewPane*>()->width(), 200);
     EXPECT_TRUE(dialog.screen()->availableGeometry().contains(dialog.frameGeometry()));
+    dialog.reject();
+  });
+}
+
+// Also run at fractional scale factors and on smaller screens at every factor: the chooser,
+// grown for its columns, and shrunk where the screen is small, lies within the available
+// area in device pixels.
+TEST(OpenPictureDialogPlacement, TheFramesDevicePixelsLieWithinTheAvailableArea) {
+  const auto form = ShowMainForm();
+  TOpenPictureDialog chooser(form.get());
+  Execute(chooser, [](QFileDialog& dialog) {
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QApplication::processEvents();
+    ExpectFrameWithinAvailableArea(dialog);
     dialog.reject();
   });
 }

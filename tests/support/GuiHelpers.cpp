@@ -5,6 +5,8 @@
 #include <QtGui/private/qguiapplication_p.h>
 #include <QtGui/qpa/qplatformaccessibility.h>
 #include <QtGui/qpa/qplatformintegration.h>
+#include <QtGui/qpa/qplatformscreen.h>
+#include <QtGui/qpa/qplatformwindow.h>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCursor>
@@ -17,8 +19,11 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QWindow>
+#include <cmath>
 #include <cstdlib>
 #include <ostream>
+#include <string>
 
 #include "bitmap/RgbaConversion.h"
 #include "support/BmpBuilder.h"
@@ -230,6 +235,37 @@ std::unique_ptr<TMainForm> ShowMainForm() {
   form->show();
   EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
   return form;
+}
+
+void ExpectFrameWithinAvailableArea(const QWidget& window) {
+  const QPlatformWindow* platformWindow =
+      window.windowHandle() != nullptr ? window.windowHandle()->handle() : nullptr;
+  ASSERT_NE(platformWindow, nullptr) << "the window is not shown";
+  ASSERT_NE(window.screen(), nullptr);
+  const QRect area = window.screen()->handle()->availableGeometry();
+  const QMargins border = platformWindow->frameMargins();
+  const QRect frame = platformWindow->geometry().marginsAdded(border);
+  const qreal ratio = window.devicePixelRatioF();
+  const QSize least = window.minimumSize() * ratio;
+  const int slack = static_cast<int>(std::ceil(3 * ratio));
+  SCOPED_TRACE("device frame " + std::to_string(frame.x()) + "," + std::to_string(frame.y()) + " " +
+               std::to_string(frame.width()) + " x " + std::to_string(frame.height()) + " in " +
+               std::to_string(area.x()) + "," + std::to_string(area.y()) + " " +
+               std::to_string(area.width()) + " x " + std::to_string(area.height()));
+  if (least.width() + border.left() + border.right() <= area.width()) {
+    EXPECT_GE(frame.left(), area.left());
+    EXPECT_LE(frame.right(), area.right());
+  } else {
+    EXPECT_GE(frame.left(), area.left());
+    EXPECT_LE(frame.left(), area.left() + slack);
+  }
+  if (least.height() + border.top() + border.bottom() <= area.height()) {
+    EXPECT_GE(frame.top(), area.top());
+    EXPECT_LE(frame.bottom(), area.bottom());
+  } else {
+    EXPECT_GE(frame.top(), area.top());
+    EXPECT_LE(frame.top(), area.top() + slack);
+  }
 }
 
 TBitmap MakeColourful(std::int32_t width, std::int32_t height) {

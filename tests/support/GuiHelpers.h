@@ -119,6 +119,11 @@ std::shared_ptr<std::vector<Qt::CursorShape>> RecordCursorOnPictureChange(TMainF
 // The form shown on screen, laid out, at its designed size.
 std::unique_ptr<TMainForm> ShowMainForm();
 
+// Checks, in device pixels as the platform has them, that a shown window's frame lies within
+// its screen's available area; in a direction where even the window's least frame does not
+// fit, that it starts where the area does, give or take the rounding of a few pixels.
+void ExpectFrameWithinAvailableArea(const QWidget& window);
+
 // A 24-bit picture in which every pixel has its own colour.
 TBitmap MakeColourful(std::int32_t width, std::int32_t height);
 // A picture of one colour, in a pixel format of 24 or 32 bits.

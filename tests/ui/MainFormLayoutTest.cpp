@@ -156,10 +156,24 @@ TEST(MainFormPlacement, TheWholeWindowLiesWithinTheScreensAvailableArea) {
   if (area.contains(designed)) {
     EXPECT_EQ(form->pos(), designed.topLeft());
   } else {
-    EXPECT_EQ(form->pos(), QPoint(std::min(192, area.right() + 1 - frame.width()),
-                                  std::min(107, area.bottom() + 1 - frame.height())));
+    // Moved up to the far edges; at a ratio above 1 the area's figures stand for a device pixel
+    // less than they may mean, which may cost a pixel more.
+    const QPoint expected(std::min(192, area.right() + 1 - frame.width()),
+                          std::min(107, area.bottom() + 1 - frame.height()));
+    const int slack = form->devicePixelRatioF() > 1 ? 1 : 0;
+    EXPECT_LE((form->pos() - expected).manhattanLength(), slack)
+        << "at " << form->pos().x() << "," << form->pos().y();
   }
   ExpectStripControlsVisible(*form);
+}
+
+// Also run at fractional scale factors and on smaller screens at every factor, where the window
+// does not fit at its designed place or size: its frame's device pixels lie within the
+// available area's, although both are known to it only in pixels rounded from them.
+TEST(MainFormPlacement, TheFramesDevicePixelsLieWithinTheAvailableArea) {
+  const auto form = ShowMainForm();
+  QApplication::processEvents();
+  ExpectFrameWithinAvailableArea(*form);
 }
 
 TEST(MainFormLayout, TabGoesThroughTheCommandsInOrder) {
