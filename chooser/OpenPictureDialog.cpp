@@ -23,6 +23,8 @@
 #include <QWidget>
 
 #include "chooser/PreviewPane.h"
+#include "controls/DialogFrame.h"
+#include "controls/MessageDialog.h"
 #include "controls/WindowPlacement.h"
 
 namespace {
@@ -130,6 +132,7 @@ class TPictureFileDialog : public QFileDialog {
         defaultExt_(std::move(defaultExt)),
         nameField_(findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
     setFileMode(QFileDialog::AnyFile);
+    SetDialogFrame(*this);
     AddPreview();
   }
 
@@ -158,9 +161,10 @@ class TPictureFileDialog : public QFileDialog {
     }
     const QString resolved = ResolveTypedPath(typed, defaultExt_);
     if (!QFileInfo(resolved).isFile()) {
-      QMessageBox::warning(this, windowTitle(),
-                           QStringLiteral("%1\nFile not found.\nCheck the file name and try again.")
-                               .arg(nameField_->text().trimmed()));
+      ShowMessageBox(windowTitle(),
+                     QStringLiteral("%1\nFile not found.\nCheck the file name and try again.")
+                         .arg(nameField_->text().trimmed()),
+                     QMessageBox::Warning);
       return;
     }
     chosen_ = resolved;

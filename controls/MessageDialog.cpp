@@ -6,6 +6,8 @@
 #include <QShowEvent>
 #include <QWidget>
 
+#include "controls/DialogFrame.h"
+
 namespace {
 
 // The window a message belongs to: the modal dialog open now, else the active window, else
@@ -80,6 +82,7 @@ TKind KindOf(TMsgDlgType type) {
 void ShowMessageBox(const QString& caption, const QString& text, QMessageBox::Icon icon) {
   TCentredMessageBox box(icon, caption, text, QMessageBox::Ok, MessageParent());
   box.setWindowModality(Qt::ApplicationModal);
+  SetDialogFrame(box);  // after the modality, which gives the box Qt's default hints again
   box.exec();
 }
 

@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QTreeView>
+#include <QWindow>
 
 #include "chooser/OpenPictureDialog.h"
 #include "chooser/PreviewPane.h"
@@ -44,8 +45,22 @@ TEST(OpenPictureDialog, IsQtsOwnDialogWithThePictureTypes) {
                                         QStringLiteral("Metafiles (*.wmf)"),
                                     }));
     EXPECT_NE(dialog.findChild<TPreviewPane*>(), nullptr);
+    ExpectDialogFrame(dialog.windowFlags());
     dialog.reject();
   });
+}
+
+// Where the window system minimises the chooser anyway, it goes as if cancelled, so that the
+// window it blocked takes input again.
+TEST(OpenPictureDialog, MinimisedItIsCancelled) {
+  QTemporaryDir dir;
+  TOpenPictureDialog chooser;
+  chooser.SetFileName(WriteFile(dir, QStringLiteral("one.bmp"), "BM"));
+  EXPECT_FALSE(Execute(chooser, [](QFileDialog& dialog) {
+    dialog.windowHandle()->setWindowState(Qt::WindowMinimized);
+  }));
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_EQ(chooser.FileName(), dir.filePath(QStringLiteral("one.bmp")));
 }
 
 TEST(OpenPictureDialog, TypedNamesFindTheirFileWhateverTheExtensionsCase) {
@@ -90,6 +105,7 @@ TEST(OpenPictureDialog, ANameThatFindsNoFileIsReportedAndTheDialogStays) {
   EXPECT_EQ(shown->text,
             typed + QStringLiteral("\nFile not found.\nCheck the file name and try again."));
   EXPECT_EQ(shown->icon, QMessageBox::Warning);
+  ExpectDialogFrame(shown->flags);
   EXPECT_EQ(chooser.FileName(), QString());
 }
 

@@ -152,6 +152,7 @@ std::unique_ptr<TModalAction> AnswerNextMessage(std::shared_ptr<TShownMessage> s
           << "message box without a parent window: " << Describe(box).toStdString();
     }
     shown->overrideCursor = QGuiApplication::overrideCursor() != nullptr;
+    shown->flags = box->windowFlags();
     if (QAbstractButton* ok = box->button(QMessageBox::Ok)) {
       ok->click();
     } else {
@@ -235,6 +236,17 @@ std::unique_ptr<TMainForm> ShowMainForm() {
   form->show();
   EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
   return form;
+}
+
+void ExpectDialogFrame(Qt::WindowFlags flags) {
+  EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Dialog);
+  EXPECT_TRUE(flags.testFlags(Qt::WindowTitleHint | Qt::WindowCloseButtonHint))
+      << std::hex << flags.toInt();
+  // Without the customising hint, the window system may add buttons of its own.
+  EXPECT_TRUE(flags.testFlag(Qt::CustomizeWindowHint)) << std::hex << flags.toInt();
+  EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
+                        Qt::WindowFullscreenButtonHint))
+      << std::hex << flags.toInt();
 }
 
 void ExpectFrameWithinAvailableArea(const QWidget& window) {

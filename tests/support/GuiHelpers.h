@@ -66,7 +66,12 @@ struct TShownMessage {
   QPointer<QWidget> parent;
   // Whether an override cursor (the wait cursor) was up while the box showed.
   bool overrideCursor = false;
+  Qt::WindowFlags flags;
 };
+
+// Checks that a dialog's window flags give it a title and a close button, and nothing to
+// minimise or maximise it.
+void ExpectDialogFrame(Qt::WindowFlags flags);
 
 // Answers the next message box with its OK button and records what it showed into `shown`.
 // A box shown while the program has a window open must belong to a window; one without a
