@@ -238,6 +238,16 @@ std::unique_ptr<TMainForm> ShowMainForm() {
   return form;
 }
 
+QString NamedSequences(std::initializer_list<QKeySequence::StandardKey> keys) {
+  QStringList names;
+  for (const QKeySequence::StandardKey key : keys) {
+    for (const QKeySequence& sequence : QKeySequence::keyBindings(key)) {
+      names << sequence.toString(QKeySequence::NativeText);
+    }
+  }
+  return names.join(QStringLiteral(" or "));
+}
+
 void ExpectDialogFrame(Qt::WindowFlags flags) {
   EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Dialog);
   EXPECT_TRUE(flags.testFlags(Qt::WindowTitleHint | Qt::WindowCloseButtonHint))

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QKeySequence>
 #include <QMessageBox>
 #include <QPointer>
 #include <QRgb>
@@ -13,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -68,6 +70,10 @@ struct TShownMessage {
   bool overrideCursor = false;
   Qt::WindowFlags flags;
 };
+
+// The sequences the platform binds to standard keys, as tooltips name them: "Ctrl+O", or
+// "Ctrl+Q or Ctrl+W" for several.
+QString NamedSequences(std::initializer_list<QKeySequence::StandardKey> keys);
 
 // Checks that a dialog's window flags give it a title and a close button, and nothing to
 // minimise or maximise it.

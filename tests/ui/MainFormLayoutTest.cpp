@@ -222,18 +222,20 @@ TEST(MainFormLayout, CommandsHaveTooltipsAndEveryControlAnAccessibleName) {
   const auto form = ShowMainForm();
   const struct {
     const QWidget* control;
-    const char* toolTip;
+    QString toolTip;
   } kTips[] = {
-      {form->btnLoad, "Load a Windows bitmap (BMP) file"},
-      {form->btnFlipV, "Mirror left to right"},
-      {form->btnFlipH, "Mirror top to bottom"},
-      {form->btnRotate, "Turn a quarter turn counter-clockwise"},
-      {form->chbStretch, "Stretch the picture to fill the window"},
-      {form->chbCenter, "Center the picture in the window"},
+      // Load names its shortcut, as the platform writes it.
+      {form->btnLoad, QStringLiteral("Load a Windows bitmap (BMP) file (%1)")
+                          .arg(NamedSequences({QKeySequence::Open}))},
+      {form->btnFlipV, QStringLiteral("Mirror left to right")},
+      {form->btnFlipH, QStringLiteral("Mirror top to bottom")},
+      {form->btnRotate, QStringLiteral("Turn a quarter turn counter-clockwise")},
+      {form->chbStretch, QStringLiteral("Stretch the picture to fill the window")},
+      {form->chbCenter, QStringLiteral("Center the picture in the window")},
   };
   for (const auto& tip : kTips) {
     SCOPED_TRACE(tip.control->objectName().toStdString());
-    EXPECT_EQ(tip.control->toolTip(), QString::fromLatin1(tip.toolTip));
+    EXPECT_EQ(tip.control->toolTip(), tip.toolTip);
   }
   for (QWidget* widget : form->findChildren<QWidget*>()) {
     SCOPED_TRACE(widget->objectName().toStdString());
