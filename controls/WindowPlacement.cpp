@@ -148,8 +148,8 @@ void FitIntoScreen(QWidget& window, const QRect& frame) {
   const QRect fitted =
       FitFrame(frame, margins, window.minimumSize() + border, screen->availableGeometry(),
                {screen->devicePixelRatio(), screen->geometry().topLeft()});
-  if (fitted == frame) {
-    return;
+  if (fitted == outer) {
+    return;  // already where it is to be
   }
   if (margins.isNull()) {
     // No frame is known yet: where the window goes, its frame goes.

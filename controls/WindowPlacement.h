@@ -24,8 +24,8 @@ struct TScreenScale {
 QRect FitFrame(const QRect& frame, const QMargins& margins, const QSize& minimum, const QRect& area,
                const TScreenScale& scale = {});
 
-// Moves, and only where it must shrinks, a top-level window whose frame is, or is to be, at
-// `frame` into the available area of the screen under the frame's centre. A maximised,
+// Places a top-level window whose frame is, or is to be, at `frame`: there, moved and only
+// where it must shrunk into the available area of the screen under the frame's centre. A maximised,
 // minimised or full-screen window is left to the window system.
 void FitIntoScreen(QWidget& window, const QRect& frame);
 
