@@ -3,6 +3,7 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QListView>
 #include <QScreen>
@@ -131,27 +132,40 @@ TEST(OpenPictureDialog, EnteringAFolderClearsTheNameForTheNext) {
   EXPECT_EQ(chooser.FileName(), QDir(data).filePath(QStringLiteral("t8u.bmp")));
 }
 
+// Also run at every scale factor: at 2 on 1600 x 1200 the dialog is as wide as the screen and
+// the columns share what there is, the name column yielding first.
 TEST(OpenPictureDialog, TheDetailViewShowsEveryColumnWholeBesideThePreview) {
   QTemporaryDir dir;
   ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("data")));
   WriteFile(dir, QStringLiteral("t8u.bmp"), QByteArray(16900, 'B'));
   WriteFile(dir, QStringLiteral("face.ico"), IconFileBytes());
   WriteFile(dir, QStringLiteral("plan.emf"), EnhancedMetafileBytes());
+  // Longer than the name column is wide: elided, and no other column is cut for it.
+  const QString longName = QStringLiteral("holiday-by-the-sea-taken-on-a-long-summer-evening.bmp");
+  WriteFile(dir, longName, "BM");
   TOpenPictureDialog chooser;
   chooser.SetFileName(dir.filePath(QStringLiteral("t8u.bmp")));
-  Execute(chooser, [](QFileDialog& dialog) {
+  Execute(chooser, [&longName](QFileDialog& dialog) {
     auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(view->isVisible());
     const QModelIndex root = view->rootIndex();
-    QTRY_COMPARE(view->model()->rowCount(root), 4);
-    for (int row = 0; row < 4; ++row) {
+    QTRY_COMPARE(view->model()->rowCount(root), 5);
+    const QHeaderView* header = view->header();
+    for (int column = 0; column < 4; ++column) {
+      SCOPED_TRACE("header " +
+                   header->model()->headerData(column, Qt::Horizontal).toString().toStdString());
+      EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column));
+    }
+    for (int row = 0; row < 5; ++row) {
       for (int column = 0; column < 4; ++column) {
         const QModelIndex cell = view->model()->index(row, column, root);
         SCOPED_TRACE(cell.data().toString().toStdString());
         const QRect rect = view->visualRect(cell);
         EXPECT_TRUE(view->viewport()->rect().contains(rect));
-        EXPECT_GE(rect.width(), view->sizeHintForIndex(cell).width());
+        if (column != 0 || cell.data().toString() != longName) {
+          EXPECT_GE(rect.width(), view->sizeHintForIndex(cell).width());
+        }
       }
     }
     EXPECT_GE(dialog.findChild<TPreviewPane*>()->width(), 200);
