@@ -12,19 +12,6 @@ shown() {
   xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1 || true
 }
 
-# Waits for the program to end and expects status 0.
-expect_exit() {
-  local status=0
-  for _ in $(seq 600); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.05
-  done
-  kill -0 "$pid" 2>/dev/null && fail "the program still runs after $1"
-  wait "$pid" || status=$?
-  pid=
-  [ "$status" = 0 ] || fail "the program ended with status $status after $1"
-}
-
 start_program
 window=$(find_window '^Main Form$')
 xdotool windowfocus --sync "$window"
@@ -43,11 +30,11 @@ done
 [ -z "$(shown '^Open$')" ] || fail "Escape did not close the chooser"
 xdotool windowfocus --sync "$window"
 xdotool key --clearmodifiers ctrl+w
-expect_exit "Ctrl+W"
+expect_exit_after "Ctrl+W"
 
 start_program
 window=$(find_window '^Main Form$')
 xdotool windowfocus --sync "$window"
 xdotool key --clearmodifiers ctrl+q
-expect_exit "Ctrl+Q"
+expect_exit_after "Ctrl+Q"
 echo "shortcuts.sh: Ctrl+O opened the chooser, keys there stayed there, Ctrl+W and Ctrl+Q ended the program"

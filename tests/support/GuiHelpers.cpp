@@ -274,19 +274,25 @@ void ExpectFrameWithinAvailableArea(const QWidget& window) {
                std::to_string(frame.width()) + " x " + std::to_string(frame.height()) + " in " +
                std::to_string(area.x()) + "," + std::to_string(area.y()) + " " +
                std::to_string(area.width()) + " x " + std::to_string(area.height()));
-  if (least.width() + border.left() + border.right() <= area.width()) {
-    EXPECT_GE(frame.left(), area.left());
-    EXPECT_LE(frame.right(), area.right());
-  } else {
-    EXPECT_GE(frame.left(), area.left());
-    EXPECT_LE(frame.left(), area.left() + slack);
+  // One direction: the frame's first and last pixels, the area's, and the least frame's length.
+  const auto expectWithin = [slack](int first, int last, int areaFirst, int areaLast,
+                                    int leastLength) {
+    EXPECT_GE(first, areaFirst);
+    if (leastLength <= areaLast - areaFirst + 1) {
+      EXPECT_LE(last, areaLast);
+    } else {
+      EXPECT_LE(first, areaFirst + slack);
+    }
+  };
+  {
+    SCOPED_TRACE("across");
+    expectWithin(frame.left(), frame.right(), area.left(), area.right(),
+                 least.width() + border.left() + border.right());
   }
-  if (least.height() + border.top() + border.bottom() <= area.height()) {
-    EXPECT_GE(frame.top(), area.top());
-    EXPECT_LE(frame.bottom(), area.bottom());
-  } else {
-    EXPECT_GE(frame.top(), area.top());
-    EXPECT_LE(frame.top(), area.top() + slack);
+  {
+    SCOPED_TRACE("down");
+    expectWithin(frame.top(), frame.bottom(), area.top(), area.bottom(),
+                 least.height() + border.top() + border.bottom());
   }
 }
 
