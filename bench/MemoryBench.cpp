@@ -1,0 +1,373 @@
+// What fresh memory costs the commands and the load.
+//
+// FreshProcess/<command>/<format>/<width>x<height>: the window's command
+// "WorkBitmap.Assign(shown); T(WorkBitmap); shown.Assign(WorkBitmap)" on a picture that was just
+// made (new storage, every byte written, as a load leaves it), twice, in a process of its own
+// for every sample: the first command meets memory the process never had, the second storage
+// that an earlier picture released. The time is the first command's; `second_ms` is the
+// second's and `vs_second` the ratio of the two in the same process (target 1.3).
+//
+// LoadVsPlainRead/<width>x<height>: LoadFromFile of a 24-bit file in the page cache, turn about
+// with read() of the same file into a fresh anonymous mapping that asks for nothing (no huge
+// pages): `read_ms` is the read's median and `vs_plain_read` the ratio of the medians (target
+// below 1).
+//
+// Every row also reports the minimum and maximum over its repetitions.
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bitmap/Bitmap.h"
+#include "bitmap/PixelFormat.h"
+#include "bitmap/RowStride.h"
+#include "bmp/LoadFromFile.h"
+#include "imaging/ImgFlip.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kChildFlag = "--fresh-process-child";
+
+double SecondsOf(const std::function<void()>& work) {
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double Median(std::vector<double> values) {
+  if (values.empty()) {
+    return 0;
+  }
+  const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+  std::nth_element(values.begin(), middle, values.end());
+  return *middle;
+}
+
+// ---- The first command in a fresh process -------------------------------------------------
+
+using TTransform = void (*)(TBitmap&);
+
+struct TCommand {
+  const char* name;
+  TTransform transform;
+};
+
+constexpr TCommand kCommands[] = {
+    {"Rotate", RotateCounterClockwise},
+    {"FlipLeftRight", FlipLeftRight},
+    {"FlipTopBottom", FlipTopBottom},
+};
+
+TTransform CommandNamed(std::string_view name) {
+  for (const TCommand& command : kCommands) {
+    if (name == command.name) {
+      return command.transform;
+    }
+  }
+  return nullptr;
+}
+
+TPixelFormat FormatNamed(std::string_view name) {
+  for (const TPixelFormatFacts& facts : kPixelFormats) {
+    if (name == facts.name) {
+      return facts.format;
+    }
+  }
+  return TPixelFormat::pfDevice;
+}
+
+// A picture as a load leaves it: new storage with every byte written.
+TBitmap MakePicture(TPixelFormat format, std::int32_t width, std::int32_t height) {
+  TBitmap picture;
+  picture.SetPixelFormat(format);
+  picture.SetSize(width, height);
+  if (!picture.Empty()) {
+    std::uint8_t* bytes = picture.ScanLine(0);
+    const std::size_t size = picture.RowStride() * static_cast<std::size_t>(height);
+    for (std::size_t i = 0; i < size; ++i) {
+      bytes[i] = static_cast<std::uint8_t>(i * 2654435761u >> 13);
+    }
+  }
+  return picture;
+}
+
+// The child's part: makes the picture, runs the command twice as the window does and prints
+// both times in seconds.
+int RunChild(int argc, char** argv) {
+  if (argc != 6) {
+    return 2;
+  }
+  const TTransform transform = CommandNamed(argv[2]);
+  const TPixelFormat format = FormatNamed(argv[3]);
+  const auto width = static_cast<std::int32_t>(std::atol(argv[4]));
+  const auto height = static_cast<std::int32_t>(std::atol(argv[5]));
+  if (transform == nullptr) {
+    return 2;
+  }
+  TBitmap shown = MakePicture(format, width, height);
+  TBitmap workBitmap;
+  double seconds[2] = {};
+  for (double& s : seconds) {
+    s = SecondsOf([&] {
+      workBitmap.Assign(shown);
+      transform(workBitmap);
+      shown.Assign(workBitmap);
+    });
+  }
+  benchmark::DoNotOptimize(shown.ConstScanLine(0));
+  std::printf("%.9f %.9f\n", seconds[0], seconds[1]);
+  return 0;
+}
+
+// Runs this program again with `args` and returns what it printed; empty where it failed.
+std::string RunSelf(const std::vector<std::string>& args) {
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) {
+    return {};
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+  std::vector<std::string> all = {"/proc/self/exe"};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : all) {
+    argv.push_back(a.data());
+  }
+  argv.push_back(nullptr);
+  pid_t child = 0;
+  const int spawned = posix_spawn(&child, "/proc/self/exe", &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipeFds[1]);
+  std::string out;
+  char chunk[256];
+  for (;;) {
+    const ssize_t got = read(pipeFds[0], chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) {
+      continue;
+    }
+    if (got <= 0) {
+      break;
+    }
+    out.append(chunk, static_cast<std::size_t>(got));
+  }
+  close(pipeFds[0]);
+  if (spawned != 0) {
+    return {};
+  }
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? out : std::string();
+}
+
+void BM_FreshProcess(benchmark::State& state, const char* command, TPixelFormat format,
+                     std::int32_t width, std::int32_t height) {
+  std::vector<double> seconds;
+  std::vector<double> ratios;
+  for (auto _ : state) {
+    const std::string out =
+        RunSelf({std::string(kChildFlag), command, std::string(FactsOf(format).name),
+                 std::to_string(width), std::to_string(height)});
+    double first = 0;
+    double second = 0;
+    if (std::sscanf(out.c_str(), "%lf %lf", &first, &second) != 2 || second <= 0) {
+      state.SkipWithError("the child process failed");
+      return;
+    }
+    seconds.push_back(second);
+    ratios.push_back(first / second);
+    state.SetIterationTime(first);
+  }
+  state.counters["second_ms"] = Median(seconds) * 1e3;
+  state.counters["vs_second"] = Median(ratios);
+}
+
+// ---- The load against a plain read ----------------------------------------------------------
+
+void PutLittleEndian(std::vector<char>& out, std::size_t at, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) {
+    out[at + static_cast<std::size_t>(i)] = static_cast<char>(value >> (8 * i));
+  }
+}
+
+// A bottom-up 24-bit file, written once and removed at exit.
+class TBenchFile {
+ public:
+  TBenchFile(std::int32_t width, std::int32_t height)
+      : path_(fs::temp_directory_path() / ("flipside-memory-" + std::to_string(width) + "x" +
+                                           std::to_string(height) + "-" +
+                                           std::to_string(getpid()) + ".bmp")) {
+    const std::size_t stride = RowStrideFor(width, 24);
+    size_ = 54 + stride * static_cast<std::size_t>(height);
+    std::vector<char> header(54, 0);
+    header[0] = 'B';
+    header[1] = 'M';
+    PutLittleEndian(header, 2, static_cast<std::uint32_t>(std::min<std::size_t>(size_, UINT32_MAX)));
+    PutLittleEndian(header, 10, 54);
+    PutLittleEndian(header, 14, 40);
+    PutLittleEndian(header, 18, static_cast<std::uint32_t>(width));
+    PutLittleEndian(header, 22, static_cast<std::uint32_t>(height));
+    header[26] = 1;
+    header[28] = 24;
+    std::ofstream out(path_, std::ios::binary);
+    out.write(header.data(), static_cast<std::streamsize>(header.size()));
+    std::vector<char> row(stride);
+    for (std::int32_t y = 0; y < height; ++y) {
+      for (std::size_t i = 0; i < stride; ++i) {
+        row[i] = static_cast<char>(i * 7 + static_cast<std::size_t>(y));
+      }
+      out.write(row.data(), static_cast<std::streamsize>(row.size()));
+    }
+  }
+  ~TBenchFile() {
+    std::error_code ignored;
+    fs::remove(path_, ignored);
+  }
+  TBenchFile(const TBenchFile&) = delete;
+  TBenchFile& operator=(const TBenchFile&) = delete;
+
+  std::string Path() const { return path_.string(); }
+  std::size_t Size() const { return size_; }
+
+ private:
+  fs::path path_;
+  std::size_t size_ = 0;
+};
+
+const TBenchFile& FileOfSize(std::int32_t width, std::int32_t height) {
+  static std::map<std::pair<std::int32_t, std::int32_t>, std::unique_ptr<TBenchFile>> files;
+  auto& file = files[{width, height}];
+  if (!file) {
+    file = std::make_unique<TBenchFile>(width, height);
+  }
+  return *file;
+}
+
+// read() of the whole file into a fresh private mapping, as a program that asks for nothing
+// gets it.
+void PlainRead(const TBenchFile& file) {
+  void* p = mmap(nullptr, file.Size(), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) {
+    return;
+  }
+  auto* buffer = static_cast<std::uint8_t*>(p);
+  const int fd = open(file.Path().c_str(), O_RDONLY | O_CLOEXEC);
+  std::size_t done = 0;
+  while (fd >= 0 && done < file.Size()) {
+    const ssize_t got = read(fd, buffer + done, file.Size() - done);
+    if (got <= 0) {
+      break;
+    }
+    done += static_cast<std::size_t>(got);
+  }
+  if (fd >= 0) {
+    close(fd);
+  }
+  benchmark::DoNotOptimize(buffer);
+  munmap(p, file.Size());
+}
+
+void BM_LoadVsPlainRead(benchmark::State& state) {
+  const TBenchFile& file = FileOfSize(static_cast<std::int32_t>(state.range(0)),
+                                      static_cast<std::int32_t>(state.range(1)));
+  std::vector<double> loads;
+  std::vector<double> reads;
+  for (auto _ : state) {
+    // Which of the two goes first alternates, so that neither always meets memory the other
+    // has just given back.
+    const bool readFirst = loads.size() % 2 == 0;
+    if (readFirst) {
+      reads.push_back(SecondsOf([&file] { PlainRead(file); }));
+    }
+    loads.push_back(SecondsOf([&file] {
+      TBitmap bitmap;
+      LoadFromFile(bitmap, file.Path());
+      benchmark::DoNotOptimize(bitmap.ConstScanLine(0));
+    }));
+    if (!readFirst) {
+      reads.push_back(SecondsOf([&file] { PlainRead(file); }));
+    }
+    state.SetIterationTime(loads.back());
+  }
+  state.counters["read_ms"] = Median(reads) * 1e3;
+  state.counters["vs_plain_read"] = Median(loads) / Median(reads);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(file.Size()));
+}
+
+double MinOf(const std::vector<double>& v) {
+  return v.empty() ? 0 : *std::min_element(v.begin(), v.end());
+}
+double MaxOf(const std::vector<double>& v) {
+  return v.empty() ? 0 : *std::max_element(v.begin(), v.end());
+}
+
+void WithSpread(benchmark::internal::Benchmark* b) {
+  b->ComputeStatistics("min", MinOf)->ComputeStatistics("max", MaxOf);
+}
+
+void RegisterBenchmarks() {
+  const struct {
+    const char* command;
+    TPixelFormat format;
+    std::int32_t width;
+    std::int32_t height;
+  } kFresh[] = {
+      {"Rotate", TPixelFormat::pf24bit, 8192, 8192},
+      {"Rotate", TPixelFormat::pf1bit, 65536, 65536},
+      {"FlipLeftRight", TPixelFormat::pf24bit, 8192, 8192},
+  };
+  for (const auto& c : kFresh) {
+    const std::string name = std::string("FreshProcess/") + c.command + "/" +
+                             std::string(FactsOf(c.format).name) + "/" + std::to_string(c.width) + "x" +
+                             std::to_string(c.height);
+    auto* b = benchmark::RegisterBenchmark(name.c_str(), BM_FreshProcess, c.command, c.format,
+                                           c.width, c.height);
+    b->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+    WithSpread(b);
+  }
+  auto* load = benchmark::RegisterBenchmark("LoadVsPlainRead", BM_LoadVsPlainRead);
+  load->Args({16384, 16384})->Args({8192, 8192})->Unit(benchmark::kMillisecond)->UseManualTime();
+  WithSpread(load);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 1 && argv[1] == kChildFlag) {
+    return RunChild(argc, argv);
+  }
+  RegisterBenchmarks();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    return 1;
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
