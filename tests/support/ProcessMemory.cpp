@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cinttypes>
 #include <cstdio>
 #include <fstream>
 
@@ -28,6 +29,33 @@ std::uint64_t ProcFieldBytes(const std::string& file, const std::string& field) 
 
 std::uint64_t StatusBytes(const std::string& field) {
   return ProcFieldBytes("/proc/self/status", field);
+}
+
+std::uint64_t HugePageBytesAt(const void* address) {
+  const auto at = reinterpret_cast<std::uintptr_t>(address);
+  std::ifstream smaps("/proc/self/smaps");
+  std::string line;
+  bool inside = false;
+  while (std::getline(smaps, line)) {
+    std::uintptr_t start = 0;
+    std::uintptr_t end = 0;
+    // A mapping's first line: "start-end perms offset ...", in hexadecimal.
+    if (std::sscanf(line.c_str(), "%" SCNxPTR "-%" SCNxPTR " ", &start, &end) == 2 &&
+        line.find(':') > line.find(' ')) {
+      inside = start <= at && at < end;
+      continue;
+    }
+    std::uint64_t kib = 0;
+    if (inside && std::sscanf(line.c_str(), "AnonHugePages: %" SCNu64 " kB", &kib) == 1) {
+      return kib * 1024;
+    }
+  }
+  return 0;
+}
+
+std::uint64_t MinorFaults() {
+  rusage usage{};
+  return getrusage(RUSAGE_THREAD, &usage) == 0 ? static_cast<std::uint64_t>(usage.ru_minflt) : 0;
 }
 
 std::uint64_t AvailableMemory() {
