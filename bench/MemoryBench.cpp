@@ -3,9 +3,12 @@
 // FreshProcess/<command>/<format>/<width>x<height>: the window's command
 // "WorkBitmap.Assign(shown); T(WorkBitmap); shown.Assign(WorkBitmap)" on a picture that was just
 // made (new storage, every byte written, as a load leaves it), twice, in a process of its own
-// for every sample: the first command meets memory the process never had, the second storage
-// that an earlier picture released. The time is the first command's; `second_ms` is the
-// second's and `vs_second` the ratio of the two in the same process (target 1.3).
+// for every sample, so that the first command is the first use of its storage's size. Before
+// each command the storage for it is readied, as the window does in the idle time after the
+// picture changes. The time is the first command's; `second_ms` is the second's and
+// `vs_second` the ratio of the two in the same process (target 1.3).
+// FreshProcessNoIdle/...: the same without that idle work, so the first command meets memory
+// the process never had: what fresh memory costs.
 //
 // LoadVsPlainRead/<width>x<height>: LoadFromFile of a 24-bit file in the page cache, turn about
 // with read() of the same file into a fresh anonymous mapping that asks for nothing (no huge
@@ -117,9 +120,10 @@ TBitmap MakePicture(TPixelFormat format, std::int32_t width, std::int32_t height
 // The child's part: makes the picture, runs the command twice as the window does and prints
 // both times in seconds.
 int RunChild(int argc, char** argv) {
-  if (argc != 6) {
+  if (argc != 7) {
     return 2;
   }
+  const bool idle = std::string_view(argv[6]) == "idle";
   const TTransform transform = CommandNamed(argv[2]);
   const TPixelFormat format = FormatNamed(argv[3]);
   const auto width = static_cast<std::int32_t>(std::atol(argv[4]));
@@ -131,6 +135,8 @@ int RunChild(int argc, char** argv) {
   TBitmap workBitmap;
   double seconds[2] = {};
   for (double& s : seconds) {
+    while (idle && !shown.PrepareForTransform(std::chrono::milliseconds(8))) {
+    }
     s = SecondsOf([&] {
       workBitmap.Assign(shown);
       transform(workBitmap);
@@ -160,7 +166,8 @@ std::string RunSelf(const std::vector<std::string>& args) {
   }
   argv.push_back(nullptr);
   pid_t child = 0;
-  const int spawned = posix_spawn(&child, "/proc/self/exe", &actions, nullptr, argv.data(), environ);
+  const int spawned =
+      posix_spawn(&child, "/proc/self/exe", &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   close(pipeFds[1]);
   std::string out;
@@ -186,13 +193,13 @@ std::string RunSelf(const std::vector<std::string>& args) {
 }
 
 void BM_FreshProcess(benchmark::State& state, const char* command, TPixelFormat format,
-                     std::int32_t width, std::int32_t height) {
+                     std::int32_t width, std::int32_t height, bool idle) {
   std::vector<double> seconds;
   std::vector<double> ratios;
   for (auto _ : state) {
     const std::string out =
         RunSelf({std::string(kChildFlag), command, std::string(FactsOf(format).name),
-                 std::to_string(width), std::to_string(height)});
+                 std::to_string(width), std::to_string(height), idle ? "idle" : "at-once"});
     double first = 0;
     double second = 0;
     if (std::sscanf(out.c_str(), "%lf %lf", &first, &second) != 2 || second <= 0) {
@@ -219,15 +226,16 @@ void PutLittleEndian(std::vector<char>& out, std::size_t at, std::uint32_t value
 class TBenchFile {
  public:
   TBenchFile(std::int32_t width, std::int32_t height)
-      : path_(fs::temp_directory_path() / ("flipside-memory-" + std::to_string(width) + "x" +
-                                           std::to_string(height) + "-" +
-                                           std::to_string(getpid()) + ".bmp")) {
+      : path_(fs::temp_directory_path() /
+              ("flipside-memory-" + std::to_string(width) + "x" + std::to_string(height) + "-" +
+               std::to_string(getpid()) + ".bmp")) {
     const std::size_t stride = RowStrideFor(width, 24);
     size_ = 54 + stride * static_cast<std::size_t>(height);
     std::vector<char> header(54, 0);
     header[0] = 'B';
     header[1] = 'M';
-    PutLittleEndian(header, 2, static_cast<std::uint32_t>(std::min<std::size_t>(size_, UINT32_MAX)));
+    PutLittleEndian(header, 2,
+                    static_cast<std::uint32_t>(std::min<std::size_t>(size_, UINT32_MAX)));
     PutLittleEndian(header, 10, 54);
     PutLittleEndian(header, 14, 40);
     PutLittleEndian(header, 18, static_cast<std::uint32_t>(width));
@@ -342,14 +350,16 @@ void RegisterBenchmarks() {
       {"Rotate", TPixelFormat::pf1bit, 65536, 65536},
       {"FlipLeftRight", TPixelFormat::pf24bit, 8192, 8192},
   };
-  for (const auto& c : kFresh) {
-    const std::string name = std::string("FreshProcess/") + c.command + "/" +
-                             std::string(FactsOf(c.format).name) + "/" + std::to_string(c.width) + "x" +
-                             std::to_string(c.height);
-    auto* b = benchmark::RegisterBenchmark(name.c_str(), BM_FreshProcess, c.command, c.format,
-                                           c.width, c.height);
-    b->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
-    WithSpread(b);
+  for (const bool idle : {true, false}) {
+    for (const auto& c : kFresh) {
+      const std::string name = std::string(idle ? "FreshProcess/" : "FreshProcessNoIdle/") +
+                               c.command + "/" + std::string(FactsOf(c.format).name) + "/" +
+                               std::to_string(c.width) + "x" + std::to_string(c.height);
+      auto* b = benchmark::RegisterBenchmark(name.c_str(), BM_FreshProcess, c.command, c.format,
+                                             c.width, c.height, idle);
+      b->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+      WithSpread(b);
+    }
   }
   auto* load = benchmark::RegisterBenchmark("LoadVsPlainRead", BM_LoadVsPlainRead);
   load->Args({16384, 16384})->Args({8192, 8192})->Unit(benchmark::kMillisecond)->UseManualTime();
