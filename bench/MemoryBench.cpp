@@ -1,4 +1,4 @@
-// What fresh memory costs the commands and the load.
+// What fresh memory costs the window's commands.
 //
 // FreshProcess/<command>/<format>/<width>x<height>: the window's command
 // "WorkBitmap.Assign(shown); T(WorkBitmap); shown.Assign(WorkBitmap)" on a picture that was just
@@ -10,17 +10,10 @@
 // FreshProcessNoIdle/...: the same without that idle work, so the first command meets memory
 // the process never had: what fresh memory costs.
 //
-// LoadVsPlainRead/<width>x<height>: LoadFromFile of a 24-bit file in the page cache, turn about
-// with read() of the same file into a fresh anonymous mapping that asks for nothing (no huge
-// pages): `read_ms` is the read's median and `vs_plain_read` the ratio of the medians (target
-// below 1).
-//
 // Every row also reports the minimum and maximum over its repetitions.
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <spawn.h>
-#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,27 +23,18 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <map>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "bitmap/Bitmap.h"
 #include "bitmap/PixelFormat.h"
-#include "bitmap/RowStride.h"
-#include "bmp/LoadFromFile.h"
 #include "imaging/ImgFlip.h"
 
 extern char** environ;
 
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr std::string_view kChildFlag = "--fresh-process-child";
 
@@ -214,120 +198,6 @@ void BM_FreshProcess(benchmark::State& state, const char* command, TPixelFormat 
   state.counters["vs_second"] = Median(ratios);
 }
 
-// ---- The load against a plain read ----------------------------------------------------------
-
-void PutLittleEndian(std::vector<char>& out, std::size_t at, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) {
-    out[at + static_cast<std::size_t>(i)] = static_cast<char>(value >> (8 * i));
-  }
-}
-
-// A bottom-up 24-bit file, written once and removed at exit.
-class TBenchFile {
- public:
-  TBenchFile(std::int32_t width, std::int32_t height)
-      : path_(fs::temp_directory_path() /
-              ("flipside-memory-" + std::to_string(width) + "x" + std::to_string(height) + "-" +
-               std::to_string(getpid()) + ".bmp")) {
-    const std::size_t stride = RowStrideFor(width, 24);
-    size_ = 54 + stride * static_cast<std::size_t>(height);
-    std::vector<char> header(54, 0);
-    header[0] = 'B';
-    header[1] = 'M';
-    PutLittleEndian(header, 2,
-                    static_cast<std::uint32_t>(std::min<std::size_t>(size_, UINT32_MAX)));
-    PutLittleEndian(header, 10, 54);
-    PutLittleEndian(header, 14, 40);
-    PutLittleEndian(header, 18, static_cast<std::uint32_t>(width));
-    PutLittleEndian(header, 22, static_cast<std::uint32_t>(height));
-    header[26] = 1;
-    header[28] = 24;
-    std::ofstream out(path_, std::ios::binary);
-    out.write(header.data(), static_cast<std::streamsize>(header.size()));
-    std::vector<char> row(stride);
-    for (std::int32_t y = 0; y < height; ++y) {
-      for (std::size_t i = 0; i < stride; ++i) {
-        row[i] = static_cast<char>(i * 7 + static_cast<std::size_t>(y));
-      }
-      out.write(row.data(), static_cast<std::streamsize>(row.size()));
-    }
-  }
-  ~TBenchFile() {
-    std::error_code ignored;
-    fs::remove(path_, ignored);
-  }
-  TBenchFile(const TBenchFile&) = delete;
-  TBenchFile& operator=(const TBenchFile&) = delete;
-
-  std::string Path() const { return path_.string(); }
-  std::size_t Size() const { return size_; }
-
- private:
-  fs::path path_;
-  std::size_t size_ = 0;
-};
-
-const TBenchFile& FileOfSize(std::int32_t width, std::int32_t height) {
-  static std::map<std::pair<std::int32_t, std::int32_t>, std::unique_ptr<TBenchFile>> files;
-  auto& file = files[{width, height}];
-  if (!file) {
-    file = std::make_unique<TBenchFile>(width, height);
-  }
-  return *file;
-}
-
-// read() of the whole file into a fresh private mapping, as a program that asks for nothing
-// gets it.
-void PlainRead(const TBenchFile& file) {
-  void* p = mmap(nullptr, file.Size(), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (p == MAP_FAILED) {
-    return;
-  }
-  auto* buffer = static_cast<std::uint8_t*>(p);
-  const int fd = open(file.Path().c_str(), O_RDONLY | O_CLOEXEC);
-  std::size_t done = 0;
-  while (fd >= 0 && done < file.Size()) {
-    const ssize_t got = read(fd, buffer + done, file.Size() - done);
-    if (got <= 0) {
-      break;
-    }
-    done += static_cast<std::size_t>(got);
-  }
-  if (fd >= 0) {
-    close(fd);
-  }
-  benchmark::DoNotOptimize(buffer);
-  munmap(p, file.Size());
-}
-
-void BM_LoadVsPlainRead(benchmark::State& state) {
-  const TBenchFile& file = FileOfSize(static_cast<std::int32_t>(state.range(0)),
-                                      static_cast<std::int32_t>(state.range(1)));
-  std::vector<double> loads;
-  std::vector<double> reads;
-  for (auto _ : state) {
-    // Which of the two goes first alternates, so that neither always meets memory the other
-    // has just given back.
-    const bool readFirst = loads.size() % 2 == 0;
-    if (readFirst) {
-      reads.push_back(SecondsOf([&file] { PlainRead(file); }));
-    }
-    loads.push_back(SecondsOf([&file] {
-      TBitmap bitmap;
-      LoadFromFile(bitmap, file.Path());
-      benchmark::DoNotOptimize(bitmap.ConstScanLine(0));
-    }));
-    if (!readFirst) {
-      reads.push_back(SecondsOf([&file] { PlainRead(file); }));
-    }
-    state.SetIterationTime(loads.back());
-  }
-  state.counters["read_ms"] = Median(reads) * 1e3;
-  state.counters["vs_plain_read"] = Median(loads) / Median(reads);
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                          static_cast<std::int64_t>(file.Size()));
-}
-
 double MinOf(const std::vector<double>& v) {
   return v.empty() ? 0 : *std::min_element(v.begin(), v.end());
 }
@@ -361,9 +231,6 @@ void RegisterBenchmarks() {
       WithSpread(b);
     }
   }
-  auto* load = benchmark::RegisterBenchmark("LoadVsPlainRead", BM_LoadVsPlainRead);
-  load->Args({16384, 16384})->Args({8192, 8192})->Unit(benchmark::kMillisecond)->UseManualTime();
-  WithSpread(load);
 }
 
 }  // namespace
@@ -374,9 +241,6 @@ int main(int argc, char** argv) {
   }
   RegisterBenchmarks();
   benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-    return 1;
-  }
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

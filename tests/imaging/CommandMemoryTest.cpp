@@ -100,9 +100,9 @@ class TWindowSteps {
 // After large pictures and commands on them, a small picture loaded leaves the process within
 // 16 MB of its size with the small picture alone: nothing kept for the large ones stays.
 TEST(CommandMemory, ASmallPictureAfterLargeOnesLeavesNothingOfThem) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the sanitizer's quarantine keeps freed memory resident";
-#endif
+  if (UnderAddressSanitizer()) {
+    GTEST_SKIP() << "the sanitizer's quarantine keeps freed memory resident";
+  }
   constexpr std::uint64_t kSlack = 16'000'000;
   struct TStep {
     TPixelFormat format;

@@ -69,18 +69,22 @@ bool ResetPeak() {
   return static_cast<bool>(clear);
 }
 
-bool AddressSpaceLimitsApply() {
+bool UnderAddressSanitizer() {
 #if defined(__SANITIZE_ADDRESS__)
-  return false;
+  return true;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
+  return true;
+#else
   return false;
-#else
-  return true;
 #endif
 #else
-  return true;
+  return false;
 #endif
+}
+
+bool AddressSpaceLimitsApply() {
+  return !UnderAddressSanitizer();
 }
 
 bool SucceedsWithAddressSpace(std::uint64_t extra, const std::function<bool()>& body) {

@@ -22,6 +22,10 @@ std::uint64_t AvailableMemory();
 // Starts the peak-memory count (VmHWM) over from the present size; false where it cannot.
 bool ResetPeak();
 
+// Whether the program runs under AddressSanitizer, whose shadow memory and quarantine count
+// as resident memory.
+bool UnderAddressSanitizer();
+
 // Whether a limit on the address space means what it says: not under AddressSanitizer, whose
 // shadow memory takes terabytes of it.
 bool AddressSpaceLimitsApply();

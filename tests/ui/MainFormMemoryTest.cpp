@@ -20,20 +20,6 @@ namespace {
 constexpr std::int32_t kSide = 6000;  // an 8-bit picture of 36 MB
 constexpr std::uint64_t kPictureBytes = std::uint64_t{kSide} * kSide;
 
-bool ResidentSizeMeans() {
-#if defined(__SANITIZE_ADDRESS__)
-  return false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  return false;
-#else
-  return true;
-#endif
-#else
-  return true;
-#endif
-}
-
 // Waits, with the event loop running, until the storage for the next command is ready.
 bool WaitUntilReady(const TMainForm& form) {
   return QTest::qWaitFor(
@@ -46,7 +32,7 @@ bool WaitUntilReady(const TMainForm& form) {
 // After a load, the idle time readies the storage the first command takes, so the command
 // itself grows the process by nothing like a picture: its storage was in memory already.
 TEST(MainFormMemory, IdleTimeAfterALoadReadiesStorageForTheFirstCommand) {
-  if (!ResidentSizeMeans()) {
+  if (UnderAddressSanitizer()) {
     GTEST_SKIP() << "the sanitizer's shadow memory counts as resident memory";
   }
   QTemporaryDir dir;
@@ -72,7 +58,7 @@ TEST(MainFormMemory, IdleTimeAfterALoadReadiesStorageForTheFirstCommand) {
 // After large pictures and commands on them, a small picture leaves the window within 16 MB of
 // its size with the small picture alone.
 TEST(MainFormMemory, ASmallPictureAfterLargeOnesLeavesNothingOfThem) {
-  if (!ResidentSizeMeans()) {
+  if (UnderAddressSanitizer()) {
     GTEST_SKIP() << "the sanitizer's quarantine keeps freed memory resident";
   }
   QTemporaryDir dir;
