@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,7 +23,9 @@
 // memory: the load should cost at most 1.1 times allocating a buffer and read()ing the file
 // into it. Run-length files whose size is out of all proportion to their 1 x 1 picture: 64 MiB
 // of runs past the row's end at most 10 times the read() of the file, and a file of 3 GiB whose
-// codes end in its first bytes at most twice the load of a 1 KB one.
+// codes end in its first bytes at most twice the load of a 1 KB one. And the load of a large
+// file against read() into a fresh mapping that asks for nothing (as any program gets memory):
+// below 1, with the minimum and maximum over the repetitions.
 
 namespace {
 
@@ -242,6 +245,31 @@ void BM_LoadFromFile(benchmark::State& state) {
                                         static_cast<std::int32_t>(state.range(1))));
 }
 
+// Against read() into a fresh private mapping that asks for nothing (no huge pages):
+// `vs_plain_read`.
+void BM_LoadVsPlainRead(benchmark::State& state) {
+  const TBenchFile& file = FileOfSize(static_cast<std::int32_t>(state.range(0)),
+                                      static_cast<std::int32_t>(state.range(1)));
+  const auto read = [&file] {
+    void* p =
+        mmap(nullptr, file.Size(), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) {
+      return;
+    }
+    ReadInto(file, static_cast<std::uint8_t*>(p));
+    benchmark::DoNotOptimize(p);
+    munmap(p, file.Size());
+  };
+  TimeLoadAgainst(state, file, read, "plain_read_ms", "vs_plain_read");
+}
+
+double MinOf(const std::vector<double>& values) {
+  return values.empty() ? 0 : *std::min_element(values.begin(), values.end());
+}
+double MaxOf(const std::vector<double>& values) {
+  return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
+}
+
 // Rows of 24 bytes: the reader must not pay a read per row.
 void BM_LoadNarrowTallFile(benchmark::State& state) {
   TimeLoadAgainstRead(state, FileOfSize(8, 2'000'000));
@@ -267,6 +295,13 @@ void Sizes(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_ReadFileIntoNewBuffer)->Apply(Sizes)->UseRealTime();
 BENCHMARK(BM_ReadFileIntoReusedBuffer)->Apply(Sizes)->UseRealTime();
 BENCHMARK(BM_LoadFromFile)->Apply(Sizes)->UseManualTime();
+BENCHMARK(BM_LoadVsPlainRead)
+    ->Args({16384, 16384})
+    ->Args({8192, 8192})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->ComputeStatistics("min", MinOf)
+    ->ComputeStatistics("max", MaxOf);
 BENCHMARK(BM_LoadNarrowTallFile)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_LoadLongRunsPastTheRow)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_LoadPaddedRleFile)->Unit(benchmark::kMicrosecond)->UseManualTime();

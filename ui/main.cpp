@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QMimeData>
 #include <QUrl>
+#include <chrono>
 
 #include "bmp/LoadFromFile.h"
 #include "chooser/OpenPictureDialog.h"
@@ -21,6 +22,10 @@
 TMainForm* MainForm = nullptr;
 
 namespace {
+
+// The longest the idle work that readies storage for the next command runs at a time, so
+// that the window keeps answering.
+constexpr std::chrono::milliseconds kReadySlice(8);
 
 // The handlers by the names the form description binds them to.
 constexpr THandler<TMainForm> kHandlers[] = {
@@ -61,6 +66,12 @@ TMainForm::TMainForm(QWidget* parent) : TForm(parent), form_(std::make_unique<Ui
   // lowest of them inside the strip's bevel, and no narrower than the strip beside a picture
   // area as wide again.
   setMinimumSize(2 * Panel1->width(), Panel1->childrenRect().bottom() + 1 + TPanel::kBevelWidth);
+  readyStorage_.setInterval(0);
+  connect(&readyStorage_, &QTimer::timeout, this, [this] {
+    if (Image1->Picture().Bitmap().PrepareForTransform(kReadySlice)) {
+      readyStorage_.stop();
+    }
+  });
   Loaded(*this, kHandlers);
 }
 
@@ -71,6 +82,7 @@ void TMainForm::FormCreate(QObject*) {
 }
 
 void TMainForm::FormDestroy(QObject*) {
+  readyStorage_.stop();
   WorkBitmap.reset();
 }
 
@@ -112,6 +124,7 @@ void TMainForm::LoadPicture(const QString& path) {
   }
   const TWaitCursor waiting;
   Image1->Picture().AssignBitmap(*WorkBitmap);
+  ReadyNextCommand();
 }
 
 // Nothing is caught: a transform raises before it changes anything, so on an error the
@@ -122,6 +135,14 @@ void TMainForm::TransformPicture(TTransform transform) {
   WorkBitmap->Assign(Image1->Picture().Bitmap());
   transform(*WorkBitmap);
   Image1->Picture().AssignBitmap(*WorkBitmap);
+  ReadyNextCommand();
+}
+
+// A command on the picture shown takes new storage of its size (a mirror's private copy) or
+// its quarter turn's; storage the process has never used costs a page fault per page, several
+// times the command itself, so it is readied while the user looks.
+void TMainForm::ReadyNextCommand() {
+  readyStorage_.start();
 }
 
 void TMainForm::dragEnterEvent(QDragEnterEvent* event) {

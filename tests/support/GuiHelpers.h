@@ -112,6 +112,10 @@ void TypeFileName(QFileDialog& dialog, const QString& text);
 void OpenInFileDialog(QWidget* modal, const QString& path);
 void CancelFileDialog(QWidget* modal);
 
+// Drops a file onto the window and answers the message that may follow. Returns the message,
+// or null when none came.
+std::shared_ptr<TShownMessage> LoadByDrop(TMainForm& form, const QString& path);
+
 // The override cursor's shape each time the form's picture changes, in place of the image
 // view's own handling of the change (the view shows nothing new).
 std::shared_ptr<std::vector<Qt::CursorShape>> RecordCursorOnPictureChange(TMainForm& form);
