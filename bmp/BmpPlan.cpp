@@ -2,12 +2,7 @@
 
 #include <algorithm>
 
-#include "bmp/BmpArray.h"
 #include "bmp/BmpHeaders.h"
-
-bool HasBmpSignature(std::span<const std::uint8_t> bytes) {
-  return BeginsAsBmpFile(bytes) || BeginsAsBmpArray(bytes);
-}
 
 TBmpPlan PlanBmp(TBmpSource& source, TPixelBuffer& scratch) {
   TBmpPlan plan;
@@ -16,8 +11,7 @@ TBmpPlan PlanBmp(TBmpSource& source, TPixelBuffer& scratch) {
   plan.prefix = source.Read(0, wanted, scratch);
   // A prefix read short means the file has shrunk to it since it was opened.
   plan.fileSize = plan.prefix.size() < wanted ? plan.prefix.size() : source.Size();
-  plan.headerOffset = LocateBmpPicture(plan.prefix, source);
-  plan.layout = ValidateBmp(ParseBmpHeaders(plan.prefix, plan.fileSize, plan.headerOffset));
+  plan.layout = ValidateBmp(ParseBmpHeaders(plan.prefix, plan.fileSize));
   return plan;
 }
 
