@@ -90,6 +90,7 @@ void ParseInfoHeader(const std::uint8_t* info, TBmpHeaders& h) {
   h.planes = f.U16(12);
   h.bitCount = f.U16(14);
   h.rawCompression = f.U32(16);
+  h.imageSize = f.U32(20);
   h.colorsUsed = f.U32(32);
   h.compression = MeaningOf(h);
   // From 52 bytes on the masks are part of the header (the alpha mask from 56 bytes on); other

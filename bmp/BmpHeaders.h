@@ -44,6 +44,7 @@ struct TBmpHeaders {
   std::uint16_t bitCount = 0;
   std::uint32_t rawCompression = 0;
   TBmpCompression compression = TBmpCompression::kNone;
+  std::uint32_t imageSize = 0;  // the pixel data's bytes, where the writer states them
   std::uint32_t colorsUsed = 0;
   TColorMasks masks;                // bit-field encodings only
   std::uint64_t paletteOffset = 0;  // first byte after the headers and any masks

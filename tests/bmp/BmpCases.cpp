@@ -240,6 +240,59 @@ void AddLenientCases(std::vector<TAcceptedBmp>& cases) {
                          TPixelFormat::pf8bit, Shades(p, {3, 2, 1, 1, 1, 2})));
 }
 
+// A pixel offset that points inside the palette the header declares: where the pixels fit the
+// file after the whole palette, that is where they are; where they do not, the palette is
+// short and ends at the offset.
+void AddOffsetInsidePaletteCases(std::vector<TAcceptedBmp>& cases) {
+  const auto p = kPalette;
+  const auto at = [](std::uint32_t offset, TBmpBuilder b) {
+    b.offsetField = offset;
+    return b;
+  };
+  TBmpBuilder whole = Paletted(8, 6, {{1, 2, 3}, {4, 5, 0}});
+  whole.colorsUsed = 0;
+  whole.palette.resize(256);
+  cases.push_back(Accept("8-bit pixel offset at the palette's start: its 256 entries, then pixels",
+                         at(54, whole), TPixelFormat::pf8bit, Shades(p, {4, 5, 0, 1, 2, 3})));
+  cases.push_back(Accept("4-bit pixel offset in the middle of its 6 declared entries",
+                         at(54 + 9, Paletted(4, 6, {{5, 0, 3}, {1, 4, 2}})), TPixelFormat::pf4bit,
+                         Shades(p, {1, 4, 2, 5, 0, 3})));
+  TBmpBuilder core = Paletted(1, 2, {{1, 0, 0}, {0, 1, 1}});
+  core.infoSize = 12;
+  cases.push_back(Accept("1-bit pixel offset inside a 12-byte header's two 3-byte entries",
+                         at(14 + 12 + 3, core), TPixelFormat::pf1bit,
+                         Shades(p, {0, 1, 1, 1, 0, 0})));
+  TBmpBuilder listed = Direct(24, {{0xFF0000, 0x00FF00}, {0x0000FF, 0xFFFFFF}});
+  listed.colorsUsed = 2;
+  listed.palette = FirstColours(2);
+  cases.push_back(Accept("24-bit pixel offset inside the colours the header lists", at(54, listed),
+                         TPixelFormat::pf24bit, {kBlue, kWhite, kRed, kGreen}));
+  TBmpBuilder rle = Rle(8, Bytes({2, 1, 1, 2, 0, 0, 0, 3, 3, 2, 1, 0, 0, 1}));
+  rle.imageSize = static_cast<std::uint32_t>(rle.pixels.size());
+  cases.push_back(Accept("RLE8 pixel offset inside the palette, the codes' size stated",
+                         at(54 + 4, rle), TPixelFormat::pf8bit, Shades(p, {3, 2, 1, 1, 1, 2})));
+
+  // Palettes shorter than the header declares (the whole depth): the pixels after the whole
+  // palette would not fit, so the offset holds and the palette ends there; likewise where
+  // the codes' size is not stated, as nothing then says they would fit.
+  TBmpBuilder shortPalette = Paletted(8, 6, {{1, 2, 3}, {4, 5, 0}});
+  shortPalette.colorsUsed = 0;
+  cases.push_back(Accept("8-bit palette shorter than declared: the pixels stay at the offset",
+                         shortPalette, TPixelFormat::pf8bit, Shades(p, {4, 5, 0, 1, 2, 3})));
+  for (const bool sized : {false, true}) {
+    TBmpBuilder shortRle = Rle(8, Bytes({2, 1, 1, 2, 0, 0, 0, 3, 3, 2, 1, 0, 0, 1}));
+    shortRle.colorsUsed = 0;
+    shortRle.imageSize = sized ? static_cast<std::uint32_t>(shortRle.pixels.size()) : 0;
+    cases.push_back(Accept(std::string("RLE8 palette shorter than declared, the codes' size ") +
+                               (sized ? "stated" : "not stated") + ": the codes stay at the offset",
+                           shortRle, TPixelFormat::pf8bit, Shades(p, {3, 2, 1, 1, 1, 2})));
+  }
+  TBmpBuilder unlisted = Direct(24, {{0xFF0000, 0x00FF00}, {0x0000FF, 0xFFFFFF}});
+  unlisted.colorsUsed = 2;
+  cases.push_back(Accept("24-bit listing colours it does not hold: the pixels stay at the offset",
+                         unlisted, TPixelFormat::pf24bit, {kBlue, kWhite, kRed, kGreen}));
+}
+
 void AddRleCases(std::vector<TAcceptedBmp>& cases) {
   const auto p = kPalette;
   cases.push_back(Accept("RLE8 runs, a literal and the end codes",
@@ -440,6 +493,7 @@ std::vector<TAcceptedBmp> AcceptedBmps() {
   AddDirectCases(cases);
   AddRleCases(cases);
   AddLenientCases(cases);
+  AddOffsetInsidePaletteCases(cases);
   return cases;
 }
 
