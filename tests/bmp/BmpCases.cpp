@@ -89,6 +89,12 @@ std::vector<std::uint64_t> Ramp(std::size_t width, std::uint64_t modulus, std::u
   return values;
 }
 
+std::vector<std::uint8_t> Concat(std::vector<std::uint8_t> first,
+                                 const std::vector<std::uint8_t>& second) {
+  first.insert(first.end(), second.begin(), second.end());
+  return first;
+}
+
 TAcceptedBmp Accept(std::string name, const TBmpBuilder& b, TPixelFormat format,
                     std::vector<std::uint32_t> rgba, bool alpha = false) {
   const std::int32_t height = b.height < 0 ? -b.height : b.height;
@@ -327,6 +333,40 @@ void AddRleCases(std::vector<TAcceptedBmp>& cases) {
   cases.push_back(Accept("RLE4 literal of an odd byte count is padded to a byte pair",
                          Rle(4, Bytes({0, 5, 0x51, 0x42, 0x30, 0, 0, 0, 2, 0x33, 0, 1})),
                          TPixelFormat::pf4bit, Shades(p, {3, 3, 0, 5, 1, 4})));
+  // Bottom row: a move by one, runs of 4 and 5 (cut at the edge); top row: runs of 3, 2, 1, 1.
+  TBmpBuilder nibbles =
+      Rle(4, Bytes({0, 2, 1, 0, 4, 0x12, 5, 0x34, 0, 0, 3, 0x05, 2, 0x21, 1, 0x43, 1, 0x50, 0, 1}));
+  nibbles.width = 7;
+  cases.push_back(Accept("RLE4 runs from odd and even places, across bytes, cut at the row's end",
+                         nibbles, TPixelFormat::pf4bit,
+                         Shades(p, {0, 5, 0, 2, 1, 4, 5, 0, 1, 2, 1, 2, 3, 4})));
+  // Runs past the row's end are skipped several at a time. An escape at any place among them
+  // ends the skip: an end of line, or the end of the picture with codes after it that would
+  // paint the next row were it missed; a run's value of 0 is no escape.
+  for (const int past : {0, 1, 2, 3, 4, 9}) {
+    const auto runs = [past](std::vector<std::uint8_t> codes, std::vector<std::uint8_t> run) {
+      for (int i = 0; i < past; ++i) {
+        codes.insert(codes.end(), run.begin(), run.end());
+      }
+      return codes;
+    };
+    const auto threeRows = [](TBmpBuilder b) {
+      b.height = 3;
+      return b;
+    };
+    std::vector<std::uint8_t> rle8 = runs(Bytes({3, 1}), Bytes({5, 0}));
+    rle8 = runs(Concat(rle8, Bytes({0, 0, 3, 2})), Bytes({4, 7}));
+    rle8 = Concat(rle8, Bytes({0, 1, 0, 0, 3, 3, 0, 1}));
+    cases.push_back(Accept("RLE8 " + std::to_string(past) + " runs past each row's end",
+                           threeRows(Rle(8, rle8)), TPixelFormat::pf8bit,
+                           Shades(p, {0, 0, 0, 2, 2, 2, 1, 1, 1})));
+    std::vector<std::uint8_t> rle24 = runs(Bytes({3, 0, 0, 0xFF}), Bytes({9, 0, 0, 0}));
+    rle24 = runs(Concat(rle24, Bytes({0, 0, 3, 0, 0xFF, 0})), Bytes({7, 1, 2, 3}));
+    rle24 = Concat(rle24, Bytes({0, 1, 0, 0, 3, 0xFF, 0, 0, 0, 1}));
+    cases.push_back(Accept("RLE24 " + std::to_string(past) + " runs past each row's end",
+                           threeRows(Rle(24, rle24)), TPixelFormat::pf24bit,
+                           {kBlack, kBlack, kBlack, kGreen, kGreen, kGreen, kRed, kRed, kRed}));
+  }
   cases.push_back(Accept("RLE24 runs and an odd literal padded to a byte pair",
                          Rle(24, Bytes({2,    0xFF, 0,    0, 0,    0,    0,    3, 0, 0,
                                         0xFF, 0,    0xFF, 0, 0xFF, 0xFF, 0xFF, 0, 0, 1})),
