@@ -2,6 +2,7 @@
 
 #include <lcms2.h>
 
+#include <limits>
 #include <memory>
 #include <type_traits>
 #include <vector>
@@ -122,6 +123,13 @@ void ConvertRows(cmsHTRANSFORM transform, TBitmap& bitmap) {
 bool HasEmbeddedProfile(std::span<const std::uint8_t> prefix, std::uint64_t fileSize) {
   TEmbeddedProfile profile;
   return FindProfile(prefix, fileSize, profile);
+}
+
+std::uint64_t EmbeddedProfileEnd(std::span<const std::uint8_t> prefix) {
+  TEmbeddedProfile profile;
+  return FindProfile(prefix, std::numeric_limits<std::uint64_t>::max(), profile)
+             ? profile.offset + profile.size
+             : 0;
 }
 
 void ApplyEmbeddedProfile(std::span<const std::uint8_t> prefix, TBmpSource& source,

@@ -17,3 +17,7 @@ void ApplyEmbeddedProfile(std::span<const std::uint8_t> prefix, TBmpSource& sour
 // Whether the header embeds a profile whole inside the file, which the decoded picture's
 // colours then go through.
 bool HasEmbeddedProfile(std::span<const std::uint8_t> prefix, std::uint64_t fileSize);
+
+// Where the profile that the header embeds would end, 0 where it embeds none: as far as the
+// profile makes a file that reports no size worth reading.
+std::uint64_t EmbeddedProfileEnd(std::span<const std::uint8_t> prefix);

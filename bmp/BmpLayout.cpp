@@ -159,19 +159,11 @@ std::uint64_t DeclaredPaletteEnd(const TBmpHeaders& h) {
 // The bytes the stored pixels take, where the file says: every row for the uncompressed
 // encodings, the size the header states for the compressed ones; 0 where it is unknown.
 std::uint64_t KnownPixelBytes(const TBmpHeaders& h, const TBmpLayout& layout) {
-  switch (layout.encoding) {
-    case TBmpEncoding::kRle4:
-    case TBmpEncoding::kRle8:
-    case TBmpEncoding::kRle24:
-    case TBmpEncoding::kHuffman:
-      return h.imageSize;
-    case TBmpEncoding::kJpeg:
-    case TBmpEncoding::kPng:
-      return 0;
-    default:
-      // At most 4 GiB once the limit holds: stored rows take at most twice the decoded ones.
-      return layout.stride * static_cast<std::uint64_t>(layout.height);
+  if (HasStoredRows(layout.encoding)) {
+    // At most 4 GiB once the limit holds: stored rows take at most twice the decoded ones.
+    return layout.stride * static_cast<std::uint64_t>(layout.height);
   }
+  return IsEmbeddedStream(layout.encoding) ? 0 : h.imageSize;
 }
 
 // Where the pixels begin. Some writers leave the offset 0; the pixels then follow the declared

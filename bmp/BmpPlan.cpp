@@ -1,7 +1,11 @@
 #include "bmp/BmpPlan.h"
 
 #include <algorithm>
+#include <limits>
 
+#include "bitmap/Exceptions.h"
+#include "bmp/BmpColorProfile.h"
+#include "bmp/BmpEmbedded.h"
 #include "bmp/BmpHeaders.h"
 
 TBmpPlan PlanBmp(TBmpSource& source, TPixelBuffer& scratch) {
@@ -13,6 +17,26 @@ TBmpPlan PlanBmp(TBmpSource& source, TPixelBuffer& scratch) {
   plan.fileSize = plan.prefix.size() < wanted ? plan.prefix.size() : source.Size();
   plan.layout = ValidateBmp(ParseBmpHeaders(plan.prefix, plan.fileSize));
   return plan;
+}
+
+std::uint64_t BmpReach(std::span<const std::uint8_t> prefix) {
+  TBmpHeaders headers;
+  TBmpLayout layout;
+  try {
+    headers = ParseBmpHeaders(prefix, std::numeric_limits<std::uint64_t>::max());
+    layout = ValidateBmp(headers);
+  } catch (const EInvalidGraphic&) {
+    return prefix.size();
+  }
+  // Stored rows end where the layout says. Compressed codes may run on: they matter as far as a
+  // stream of the picture's size can need (what embedded streams are held to), or as far as the
+  // size the header states where that is further, as it also decides where the pixels begin.
+  const std::uint64_t pixelsEnd =
+      HasStoredRows(layout.encoding)
+          ? StoredRowOffset(layout, static_cast<std::uint64_t>(layout.height))
+          : layout.pixelOffset +
+                std::max<std::uint64_t>(EmbeddedStreamLimit(layout), headers.imageSize);
+  return std::max({std::uint64_t{prefix.size()}, pixelsEnd, EmbeddedProfileEnd(prefix)});
 }
 
 std::vector<TPaletteEntry> ReadBmpPalette(const TBmpPlan& plan, int indexBits) {

@@ -21,6 +21,13 @@ struct TBmpPlan {
 // the reader refuses from its headers.
 TBmpPlan PlanBmp(TBmpSource& source, TPixelBuffer& scratch);
 
+// How far into a file that begins with `prefix` (its first bytes, kBmpPrefixBytes or more)
+// the reader can look: no byte past it decides whether the file loads or what it shows. The
+// headers are checked as for a file without end, which they pass or fail whatever its size; a
+// file they refuse needs nothing past the prefix. For files that must be read to find their
+// size: they are read no further.
+std::uint64_t BmpReach(std::span<const std::uint8_t> prefix);
+
 // The plan's palette, padded with black to `1 << indexBits` entries, so that no index in the
 // pixels can point past it.
 std::vector<TPaletteEntry> ReadBmpPalette(const TBmpPlan& plan, int indexBits);

@@ -156,9 +156,9 @@ TBitmap SampleBitmap(const TBitmap& bitmap, TSize size) {
   return grid.Take();
 }
 
+// Stored rows whose pixels the row converter reads as they are (64-bit ones are encoded first).
 bool IsUncompressed(TBmpEncoding encoding) {
-  return encoding == TBmpEncoding::kCopy || encoding == TBmpEncoding::kTwoBit ||
-         encoding == TBmpEncoding::kBitFields;
+  return HasStoredRows(encoding) && encoding != TBmpEncoding::kFixed64;
 }
 
 std::uint64_t DecodedBytes(const TBmpLayout& layout) {
