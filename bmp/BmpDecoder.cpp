@@ -78,6 +78,6 @@ TBitmap DecodeBmp(TBmpSource& source) {
     bitmap = NewBitmap(plan);
     DecodePixels(plan.layout, source, bitmap);
   }
-  ApplyEmbeddedProfile(plan.prefix, plan.headerOffset, source, bitmap);
+  ApplyEmbeddedProfile(plan.prefix, source, bitmap);
   return bitmap;
 }

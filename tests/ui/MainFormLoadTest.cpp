@@ -73,6 +73,9 @@ TEST(MainFormLoad, OtherPictureTypesAreRefusedAndThePreviousPictureStays) {
       {"a metafile", WriteFile(dir, QStringLiteral("plan.wmf"), MetafileBytes())},
       {"a cut-off bitmap",
        WriteFile(dir, QStringLiteral("cut.bmp"), QByteArray("BM\x36\0\0\0", 6))},
+      {"an OS/2 bitmap array",
+       WriteFile(dir, QStringLiteral("array.bmp"),
+                 QByteArray("BA\x44\0\0\0\0\0\0\0\0\0\0\0", 14) + Paletted8BitFileBytes(2, 2))},
   };
   for (const auto& file : kFiles) {
     for (const bool hadPicture : {false, true}) {
