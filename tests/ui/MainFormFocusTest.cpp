@@ -6,6 +6,7 @@
 #include <QTest>
 #include <functional>
 
+#include "controls/Announcement.h"
 #include "controls/Button.h"
 #include "support/GuiHelpers.h"
 #include "ui/main.h"
@@ -31,11 +32,13 @@ TEST(MainFormFocus, AfterTheChooserTheFocusIsBackOnLoad) {
     const char* name;
     std::function<void(QWidget* modal)> answer;
     bool message;
+    bool announced;
   } kCases[] = {
-      {"Enter on a picture", [&](QWidget* modal) { EnterInFileDialog(modal, picture); }, false},
-      {"Cancel", [](QWidget* modal) { CancelFileDialog(modal); }, false},
+      {"Enter on a picture", [&](QWidget* modal) { EnterInFileDialog(modal, picture); }, false,
+       true},
+      {"Cancel", [](QWidget* modal) { CancelFileDialog(modal); }, false, false},
       {"Enter on an icon, then OK on the error box",
-       [&](QWidget* modal) { EnterInFileDialog(modal, icon); }, true},
+       [&](QWidget* modal) { EnterInFileDialog(modal, icon); }, true, false},
   };
   const auto form = ShowMainForm();
   for (const auto& c : kCases) {
@@ -61,8 +64,17 @@ TEST(MainFormFocus, AfterTheChooserTheFocusIsBackOnLoad) {
     EXPECT_EQ(QApplication::activeWindow(), form.get());
     EXPECT_EQ(QApplication::focusWidget(), form->btnLoad);
     ASSERT_NE(*events, nullptr);
-    // What a screen reader follows.
-    EXPECT_GE((*events)->Count(form->btnLoad, QAccessible::Focus), 1);
+    // What a screen reader follows; the load's result comes after it, which would otherwise
+    // cut it short.
+    const int focused = (*events)->LastIndex(form->btnLoad, QAccessible::Focus);
+    EXPECT_GE(focused, 0);
+    const auto* announcement =
+        form->findChild<TAnnouncement*>(QString(), Qt::FindDirectChildrenOnly);
+    const int announced = (*events)->LastIndex(announcement, QAccessible::ObjectShow);
+    EXPECT_EQ(announced >= 0, c.announced);
+    if (c.announced) {
+      EXPECT_GT(announced, focused);
+    }
     events->reset();
   }
 }
