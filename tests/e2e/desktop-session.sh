@@ -69,12 +69,41 @@ AddVoice "en" "MALE1" "en"
 EOF
   printf 'default_driver=null\n' >"$HOME/.libao"
   speech-dispatcher --run-daemon --timeout 0 --pid-file "$work/speechd.pid" \
-    >"$work/speechd.out" 2>&1 || fail "speech-dispatcher did not start: $(cat "$work/speechd.out")"
+    >"$work/speechd.out" 2>&1 || fail "speech-dispatcher did not start"
   helpers+=("$(cat "$work/speechd.pid")")
+  # Orca goes without speech for good where speech-dispatcher does not answer it at once.
+  spd-say --wait 'Speech on' >>"$work/speechd.out" 2>&1 || fail "speech-dispatcher does not speak"
+  wait_until_said 'Speech on'
+  # Orca refuses to start beside another Orca of the same user, also one of another session
+  # (an earlier test's on its way out).
+  for _ in $(seq 200); do
+    pgrep -u "$(id -u)" -x orca >/dev/null || break
+    sleep 0.1
+  done
+  if pgrep -u "$(id -u)" -x orca >/dev/null; then
+    echo "$script_name: skipped: another Orca runs for this user"
+    exit 77
+  fi
   orca --debug-file="$work/orca.log" >"$work/orca.out" 2>&1 &
   helpers+=($!)
   disown
   wait_until_said 'Screen reader on'
+}
+
+# On a failure: what speech-dispatcher and Orca said of themselves, and the last of what Orca
+# meant to say, which it writes out once it is ended.
+more_failure_details() {
+  local helper
+  for helper in "${helpers[@]}"; do
+    kill "$helper" 2>/dev/null || true
+  done
+  sleep 1
+  [ -s "$work/speechd.out" ] && sed 's/^/  speech-dispatcher: /' "$work/speechd.out"
+  [ -s "$work/speech-dispatcher.log" ] && tail -n 20 "$work/speech-dispatcher.log" |
+    sed 's/^/  speech-dispatcher: /'
+  [ -s "$work/orca.out" ] && tail -n 20 "$work/orca.out" | sed 's/^/  orca: /'
+  [ -s "$work/orca.log" ] && grep -a 'SPEECH OUTPUT\|ERROR' "$work/orca.log" | tail -n 20 |
+    sed 's/^/  orca: /'
 }
 
 # The number of lines spoken so far.

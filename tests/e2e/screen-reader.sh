@@ -31,11 +31,14 @@ wait_until_closed() {
   fail "the window captioned '$1' did not close"
 }
 
-# Enter on the focused "Load", the name typed into the chooser (its completion list shows),
-# Enter.
+# Enter on the focused "Load", the name typed into the chooser (its completion list shows)
+# once Orca has said that the chooser is open, Enter.
 load_by_keyboard() {
+  local mark
+  mark=$(said_lines)
   xdotool key --clearmodifiers Return
   find_window '^Open$' >/dev/null
+  wait_until_said 'Open dialog' "$mark"
   xdotool type --delay 30 "$1"
   xdotool key --clearmodifiers Return
   wait_until_closed '^Open$'
@@ -79,6 +82,7 @@ wait_until_said 'You can only load Bitmaps (*.BMP) files' "$mark"
 xdotool key --clearmodifiers Return
 wait_until_closed '^Error$'
 expect_focus_on_load 'after the error box'
+wait_until_said 'Load push button' "$mark"
 # What Orca says for the next key shows that it has presented everything before it.
 xdotool key --clearmodifiers Tab
 wait_until_said 'Vert. Flip push button' "$mark"

@@ -25,8 +25,9 @@ cleanup() {
   for helper in "${helpers[@]}"; do
     for _ in $(seq 100); do
       kill -0 "$helper" 2>/dev/null || break
-      sleep 0.02
+      sleep 0.05
     done
+    kill -KILL "$helper" 2>/dev/null || true
   done
   if [ -n "${FLIPSIDE_E2E_KEEP:-}" ]; then
     echo "$script_name: the work folder is kept in $work" >&2
@@ -36,11 +37,14 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Reports a failure with the program's messages and, where one was taken, keeps the last
-# screenshot ($work/screen.png).
+# Reports a failure with the program's messages, what a script's more_failure_details says
+# and, where one was taken, keeps the last screenshot ($work/screen.png).
 fail() {
   echo "$script_name: $*" >&2
   [ -s "$work/stderr" ] && sed 's/^/  program: /' "$work/stderr" >&2
+  if declare -F more_failure_details >/dev/null; then
+    more_failure_details >&2
+  fi
   if [ -f "$work/screen.png" ]; then
     local kept="${TMPDIR:-/tmp}/flipside-${script_name%.sh}-failed.png"
     cp "$work/screen.png" "$kept" && echo "  screenshot kept in $kept" >&2
