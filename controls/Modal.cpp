@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QEvent>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -46,16 +47,24 @@ class TActivationWait : public QObject {
   QTimer timeout_;
 };
 
+// Whether the program may ask for a window's activation. A Wayland compositor gives it back
+// by itself and refuses to be asked, with a warning each time.
+bool CanActivateWindows() {
+  return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
 }  // namespace
 
 int ExecModal(QDialog& dialog) {
   const QPointer<QWidget> before = QApplication::activeWindow();
   const int result = dialog.exec();
-  // A window manager gives the window back its focus by itself; without one, or on a
-  // platform that leaves it to the program, nothing else would.
   if (before != nullptr && before->isVisible() && !before->isActiveWindow()) {
     TActivationWait activated(*before);
-    before->activateWindow();
+    // A window manager gives the window its focus back by itself; without one, or on a
+    // platform that leaves it to the program, nothing else would.
+    if (CanActivateWindows()) {
+      before->activateWindow();
+    }
     if (!before->isActiveWindow()) {
       activated.Wait();
     }
