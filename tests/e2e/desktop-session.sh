@@ -70,9 +70,16 @@ EOF
   printf 'default_driver=null\n' >"$HOME/.libao"
   speech-dispatcher --run-daemon --timeout 0 --pid-file "$work/speechd.pid" \
     >"$work/speechd.out" 2>&1 || fail "speech-dispatcher did not start"
-  helpers+=("$(cat "$work/speechd.pid")")
   # Orca goes without speech for good where speech-dispatcher does not answer it at once.
-  spd-say --wait 'Speech on' >>"$work/speechd.out" 2>&1 || fail "speech-dispatcher does not speak"
+  local speaking=true
+  spd-say --wait 'Speech on' >>"$work/speechd.out" 2>&1 || speaking=false
+  # The daemon's pid file may name a process of its start that is gone; its pid file's path
+  # names the daemon, which is this session's alone.
+  local daemon
+  for daemon in $(pgrep -f -- "--pid-file $work/speechd.pid"); do
+    helpers+=("$daemon")
+  done
+  $speaking || fail "speech-dispatcher does not speak"
   wait_until_said 'Speech on'
   # Orca refuses to start beside another Orca of the same user, also one of another session
   # (an earlier test's on its way out).
