@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -23,6 +25,7 @@
 #include <QWidget>
 
 #include "chooser/PreviewPane.h"
+#include "controls/Modal.h"
 #include "controls/WindowPlacement.h"
 
 namespace {
@@ -167,6 +170,17 @@ class TPictureFileDialog : public QFileDialog {
     QDialog::accept();
   }
 
+  // Enter in the name field closes the dialog while its completion list is still open. The
+  // list goes first: were the dialog to go before it, the window manager's handing the focus
+  // back to the window behind could arrive while Qt still holds the keyboard for the list,
+  // and Qt drops an activation that comes then, leaving the window without focus.
+  void done(int result) override {
+    if (nameField_ != nullptr && nameField_->completer() != nullptr) {
+      nameField_->completer()->popup()->hide();
+    }
+    QFileDialog::done(result);
+  }
+
  private:
   // The path the name field means. It shows the name of the file selected in the list, which
   // may lie in another folder than the one shown when a whole path was typed; any other text
@@ -266,7 +280,7 @@ bool TOpenPictureDialog::Execute() {
   if (!fileName_.isEmpty()) {
     dialog.selectFile(fileName_);
   }
-  if (dialog.exec() != QDialog::Accepted || dialog.ChosenFile().isEmpty()) {
+  if (ExecModal(dialog) != QDialog::Accepted || dialog.ChosenFile().isEmpty()) {
     return false;
   }
   fileName_ = dialog.ChosenFile();

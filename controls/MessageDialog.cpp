@@ -6,6 +6,8 @@
 #include <QShowEvent>
 #include <QWidget>
 
+#include "controls/Modal.h"
+
 namespace {
 
 // The window a message belongs to: the modal dialog open now, else the active window, else
@@ -80,7 +82,7 @@ TKind KindOf(TMsgDlgType type) {
 void ShowMessageBox(const QString& caption, const QString& text, QMessageBox::Icon icon) {
   TCentredMessageBox box(icon, caption, text, QMessageBox::Ok, MessageParent());
   box.setWindowModality(Qt::ApplicationModal);
-  box.exec();
+  ExecModal(box);
 }
 
 void MessageDlg(const QString& text, TMsgDlgType type) {

@@ -9,6 +9,7 @@
 
 #include "bmp/LoadFromFile.h"
 #include "chooser/OpenPictureDialog.h"
+#include "controls/Announcement.h"
 #include "controls/Button.h"
 #include "controls/CheckBox.h"
 #include "controls/EventDispatch.h"
@@ -18,6 +19,7 @@
 #include "imaging/ImgFlip.h"
 #include "ui_main.h"
 #include "view/Image.h"
+#include "view/PictureDescription.h"
 
 TMainForm* MainForm = nullptr;
 
@@ -114,9 +116,11 @@ void TMainForm::chbCenterClick(QObject*) {
 }
 
 void TMainForm::LoadPicture(const QString& path) {
+  bool loaded = false;
   try {
     const TWaitCursor waiting;
     LoadFromFile(*WorkBitmap, QFile::encodeName(path).toStdString());
+    loaded = true;
   } catch (...) {
     // Whatever went wrong, the user hears the one thing they can act on; the reader has left
     // WorkBitmap as it was. The wait cursor went with the try block.
@@ -125,6 +129,10 @@ void TMainForm::LoadPicture(const QString& path) {
   const TWaitCursor waiting;
   Image1->Picture().AssignBitmap(*WorkBitmap);
   ReadyNextCommand();
+  // A failed load has said all there is in its message.
+  if (loaded) {
+    AnnouncePicture();
+  }
 }
 
 // Nothing is caught: a transform raises before it changes anything, so on an error the
@@ -136,6 +144,7 @@ void TMainForm::TransformPicture(TTransform transform) {
   transform(*WorkBitmap);
   Image1->Picture().AssignBitmap(*WorkBitmap);
   ReadyNextCommand();
+  AnnouncePicture();
 }
 
 // A command on the picture shown takes new storage of its size (a mirror's private copy) or
@@ -143,6 +152,12 @@ void TMainForm::TransformPicture(TTransform transform) {
 // times the command itself, so it is readied while the user looks.
 void TMainForm::ReadyNextCommand() {
   readyStorage_.start();
+}
+
+// The picture is not in the Tab order, so a screen reader would not present its new
+// description: the result is announced wherever the focus is.
+void TMainForm::AnnouncePicture() {
+  Announce(*this, DescribePicture(Image1->Picture().Bitmap()));
 }
 
 void TMainForm::dragEnterEvent(QDragEnterEvent* event) {

@@ -63,6 +63,7 @@ class TMainForm : public TForm {
   template <class TTransform>
   void TransformPicture(TTransform transform);
   void ReadyNextCommand();
+  void AnnouncePicture();
 
   std::unique_ptr<TBitmap> WorkBitmap;
   // Readies, in the idle time after the picture changes, the storage the next command's

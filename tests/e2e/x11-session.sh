@@ -2,6 +2,7 @@
 # a window manager. Their arguments are PROGRAM CLOSE_WINDOW_TOOL; this file re-runs the
 # script under xvfb-run, gives it a work folder, and the means to start the program, find its
 # windows, fail with what the program said, and close the main window expecting status 0.
+# Processes a script starts beside the program go in `helpers`, ended on the way out.
 
 if [ -z "${FLIPSIDE_E2E_DISPLAY:-}" ]; then
   export FLIPSIDE_E2E_DISPLAY=1
@@ -13,17 +14,37 @@ close_window=$2
 script_name=$(basename "$0")
 work=$(mktemp -d)
 pid=
+helpers=()
 cleanup() {
   [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
-  rm -rf "$work"
+  local helper
+  for helper in "${helpers[@]}"; do
+    kill "$helper" 2>/dev/null || true
+  done
+  # They may still be writing into the work folder, which FLIPSIDE_E2E_KEEP=1 keeps.
+  for helper in "${helpers[@]}"; do
+    for _ in $(seq 100); do
+      kill -0 "$helper" 2>/dev/null || break
+      sleep 0.05
+    done
+    kill -KILL "$helper" 2>/dev/null || true
+  done
+  if [ -n "${FLIPSIDE_E2E_KEEP:-}" ]; then
+    echo "$script_name: the work folder is kept in $work" >&2
+  else
+    rm -rf "$work"
+  fi
 }
 trap cleanup EXIT
 
-# Reports a failure with the program's messages and, where one was taken, keeps the last
-# screenshot ($work/screen.png).
+# Reports a failure with the program's messages, what a script's more_failure_details says
+# and, where one was taken, keeps the last screenshot ($work/screen.png).
 fail() {
   echo "$script_name: $*" >&2
   [ -s "$work/stderr" ] && sed 's/^/  program: /' "$work/stderr" >&2
+  if declare -F more_failure_details >/dev/null; then
+    more_failure_details >&2
+  fi
   if [ -f "$work/screen.png" ]; then
     local kept="${TMPDIR:-/tmp}/flipside-${script_name%.sh}-failed.png"
     cp "$work/screen.png" "$kept" && echo "  screenshot kept in $kept" >&2
@@ -36,7 +57,7 @@ fail() {
 start_program() {
   unset QT_QPA_PLATFORM WAYLAND_DISPLAY QT_SCALE_FACTOR
   export XDG_RUNTIME_DIR="$work/runtime"
-  mkdir -m 700 "$XDG_RUNTIME_DIR"
+  mkdir -p -m 700 "$XDG_RUNTIME_DIR"
   "$program" 2>"$work/stderr" &
   pid=$!
 }

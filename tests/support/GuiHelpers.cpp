@@ -186,6 +186,15 @@ int TAccessibleEventRecorder::Count(const QObject* object, QAccessible::Event ty
   return count;
 }
 
+int TAccessibleEventRecorder::LastIndex(const QObject* object, QAccessible::Event type) const {
+  for (std::size_t i = events_.size(); i-- > 0;) {
+    if (events_[i].object == object && events_[i].type == type) {
+      return static_cast<int>(i);
+    }
+  }
+  return -1;
+}
+
 TAccessibleImage AccessibleImage(QWidget* widget) {
   QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
   return {accessible, accessible != nullptr ? accessible->imageInterface() : nullptr};

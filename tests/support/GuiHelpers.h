@@ -84,6 +84,8 @@ class TAccessibleEventRecorder {
 
   // How many events of `type` were told of `object`.
   int Count(const QObject* object, QAccessible::Event type) const;
+  // The place of the last event of `type` told of `object` among all events told, or -1.
+  int LastIndex(const QObject* object, QAccessible::Event type) const;
 
  private:
   struct TEvent {
