@@ -1,13 +1,8 @@
 # Sourced by the end-to-end scripts that run the real program on a virtual X display without
-# a window manager. Their arguments are PROGRAM CLOSE_WINDOW_TOOL; this file re-runs the
-# script under xvfb-run, gives it a work folder, and the means to start the program, find its
-# windows, fail with what the program said, and close the main window expecting status 0.
-# Processes a script starts beside the program go in `helpers`, ended on the way out.
-
-if [ -z "${FLIPSIDE_E2E_DISPLAY:-}" ]; then
-  export FLIPSIDE_E2E_DISPLAY=1
-  exec xvfb-run --auto-servernum --server-args="-screen 0 1280x1024x24 -nolisten tcp" "$0" "$@"
-fi
+# a window manager. Their arguments are PROGRAM CLOSE_WINDOW_TOOL; this file starts a virtual
+# X display of the script's own, gives it a work folder, and the means to start the program,
+# find its windows, fail with what the program said, and close the main window expecting
+# status 0. Processes a script starts beside the program go in `helpers`, ended on the way out.
 
 program=$1
 close_window=$2
@@ -36,6 +31,22 @@ cleanup() {
   fi
 }
 trap cleanup EXIT
+
+# The X server picks a free display number itself and says which (xvfb-run guesses one, so two
+# runs started together may share a display and see each other's windows).
+start_display() {
+  local number="$work/display"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$number" 2>"$work/xvfb.log" &
+  helpers+=($!)
+  for _ in $(seq 200); do
+    [ -s "$number" ] && break
+    sleep 0.05
+  done
+  [ -s "$number" ] || { echo "$script_name: Xvfb did not start: $(cat "$work/xvfb.log")" >&2; exit 1; }
+  export DISPLAY=":$(head -n 1 "$number")"
+  unset XAUTHORITY
+}
+start_display
 
 # Reports a failure with the program's messages, what a script's more_failure_details says
 # and, where one was taken, keeps the last screenshot ($work/screen.png).
