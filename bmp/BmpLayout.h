@@ -24,6 +24,12 @@ inline bool IsEmbeddedStream(TBmpEncoding e) {
   return e == TBmpEncoding::kJpeg || e == TBmpEncoding::kPng;
 }
 
+// Whether the pixels are stored rows of a set length, rather than codes that say their own.
+inline bool HasStoredRows(TBmpEncoding e) {
+  return e == TBmpEncoding::kCopy || e == TBmpEncoding::kTwoBit || e == TBmpEncoding::kBitFields ||
+         e == TBmpEncoding::kFixed64;
+}
+
 // A checked plan for decoding one file: what the bitmap will be and where its parts lie.
 // Everything in it has passed the reader's checks and limits.
 struct TBmpLayout {

@@ -4,6 +4,8 @@
 #include <optional>
 #include <utility>
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -22,6 +24,7 @@
 #include "chooser/PreviewPane.h"
 #include "controls/DialogFrame.h"
 #include "controls/MessageDialog.h"
+#include "controls/Modal.h"
 #include "controls/WindowPlacement.h"
 
 namespace {
@@ -118,6 +121,17 @@ class TPictureFileDialog : public QFileDialog {
     }
     chosen_ = resolved;
     QDialog::accept();
+  }
+
+  // Enter in the name field closes the dialog while its completion list is still open. The
+  // list goes first: were the dialog to go before it, the window manager's handing the focus
+  // back to the window behind could arrive while Qt still holds the keyboard for the list,
+  // and Qt drops an activation that comes then, leaving the window without focus.
+  void done(int result) override {
+    if (nameField_ != nullptr && nameField_->completer() != nullptr) {
+      nameField_->completer()->popup()->hide();
+    }
+    QFileDialog::done(result);
   }
 
  private:
@@ -231,7 +245,7 @@ bool TOpenPictureDialog::Execute() {
   if (!fileName_.isEmpty()) {
     dialog.selectFile(fileName_);
   }
-  if (dialog.exec() != QDialog::Accepted || dialog.ChosenFile().isEmpty()) {
+  if (ExecModal(dialog) != QDialog::Accepted || dialog.ChosenFile().isEmpty()) {
     return false;
   }
   fileName_ = dialog.ChosenFile();

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "controls/DialogFrame.h"
+#include "controls/Modal.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ void ShowMessageBox(const QString& caption, const QString& text, QMessageBox::Ic
   TCentredMessageBox box(icon, caption, text, QMessageBox::Ok, MessageParent());
   box.setWindowModality(Qt::ApplicationModal);
   SetDialogFrame(box);  // after the modality, which gives the box Qt's default hints again
-  box.exec();
+  ExecModal(box);
 }
 
 void MessageDlg(const QString& text, TMsgDlgType type) {

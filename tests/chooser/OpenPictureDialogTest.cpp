@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModel>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -10,6 +12,7 @@
 #include <QTest>
 #include <QTreeView>
 #include <QWindow>
+#include <vector>
 
 #include "chooser/OpenPictureDialog.h"
 #include "chooser/PreviewPane.h"
@@ -130,6 +133,52 @@ TEST(OpenPictureDialog, EnteringAFolderClearsTheNameForTheNext) {
     QTest::keyClick(field, Qt::Key_Return);
   }));
   EXPECT_EQ(chooser.FileName(), QDir(data).filePath(QStringLiteral("t8u.bmp")));
+}
+
+// Records, in order, the windows among those watched that are hidden.
+class THideRecorder : public QObject {
+ public:
+  void Watch(QWidget* window) { window->installEventFilter(this); }
+  const std::vector<QObject*>& Hidden() const { return hidden_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Hide) {
+      hidden_.push_back(watched);
+    }
+    return false;
+  }
+
+ private:
+  std::vector<QObject*> hidden_;
+};
+
+TEST(OpenPictureDialog, EnterWithTheCompletionListOpenClosesTheListFirst) {
+  QTemporaryDir dir;
+  const QString picture = WriteFile(dir, QStringLiteral("wide.bmp"), "BM");
+  TOpenPictureDialog chooser;
+  chooser.SetDefaultExt(QStringLiteral("BMP"));
+  chooser.SetFileName(dir.filePath(QStringLiteral("other.bmp")));
+  THideRecorder hides;
+  QWidget* list = nullptr;
+  QWidget* shownDialog = nullptr;
+  EXPECT_TRUE(Execute(chooser, [&](QFileDialog& dialog) {
+    auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(field, nullptr);
+    ASSERT_NE(field->completer(), nullptr);
+    TypeFileName(dialog, QString());
+    QTest::keyClicks(field, QStringLiteral("wide.bmp"));
+    list = field->completer()->popup();
+    QTRY_VERIFY(list->isVisible());
+    shownDialog = &dialog;
+    hides.Watch(list);
+    hides.Watch(&dialog);
+    // The list has the keyboard, as on screen.
+    QTest::keyClick(list, Qt::Key_Return);
+  }));
+  EXPECT_EQ(chooser.FileName(), picture);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(hides.Hidden(), (std::vector<QObject*>{list, shownDialog}));
 }
 
 // Also run at every scale factor: at 2 on 1600 x 1200 the dialog is as wide as the screen and

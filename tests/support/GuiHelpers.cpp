@@ -13,12 +13,16 @@
 #include <QDataStream>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QUrl>
 #include <QWindow>
 #include <cmath>
 #include <cstdlib>
@@ -188,6 +192,15 @@ int TAccessibleEventRecorder::Count(const QObject* object, QAccessible::Event ty
   return count;
 }
 
+int TAccessibleEventRecorder::LastIndex(const QObject* object, QAccessible::Event type) const {
+  for (std::size_t i = events_.size(); i-- > 0;) {
+    if (events_[i].object == object && events_[i].type == type) {
+      return static_cast<int>(i);
+    }
+  }
+  return -1;
+}
+
 TAccessibleImage AccessibleImage(QWidget* widget) {
   QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
   return {accessible, accessible != nullptr ? accessible->imageInterface() : nullptr};
@@ -229,6 +242,26 @@ std::shared_ptr<std::vector<Qt::CursorShape>> RecordCursorOnPictureChange(TMainF
     shapes->push_back(cursor != nullptr ? cursor->shape() : Qt::ArrowCursor);
   });
   return shapes;
+}
+
+std::shared_ptr<TShownMessage> LoadByDrop(TMainForm& form, const QString& path) {
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(path)});
+  const QPoint spot(300, 200);
+  QDragEnterEvent enter(spot, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&form, &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDropEvent drop(spot, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&form, &drop);
+  EXPECT_TRUE(drop.isAccepted());
+
+  auto shown = std::make_shared<TShownMessage>();
+  const auto answered = AnswerNextMessage(shown);
+  // The load runs once the drop has been answered.
+  for (int i = 0; i < 5; ++i) {
+    QApplication::processEvents();
+  }
+  return answered->Ran() ? shown : nullptr;
 }
 
 std::unique_ptr<TMainForm> ShowMainForm() {

@@ -95,6 +95,8 @@ class TAccessibleEventRecorder {
 
   // How many events of `type` were told of `object`.
   int Count(const QObject* object, QAccessible::Event type) const;
+  // The place of the last event of `type` told of `object` among all events told, or -1.
+  int LastIndex(const QObject* object, QAccessible::Event type) const;
 
  private:
   struct TEvent {
@@ -122,6 +124,10 @@ void TypeFileName(QFileDialog& dialog, const QString& text);
 // Types `path` as the file name and presses "Open".
 void OpenInFileDialog(QWidget* modal, const QString& path);
 void CancelFileDialog(QWidget* modal);
+
+// Drops a file onto the window and answers the message that may follow. Returns the message,
+// or null when none came.
+std::shared_ptr<TShownMessage> LoadByDrop(TMainForm& form, const QString& path);
 
 // The override cursor's shape each time the form's picture changes, in place of the image
 // view's own handling of the change (the view shows nothing new).

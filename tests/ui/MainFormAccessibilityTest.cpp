@@ -4,6 +4,7 @@
 #include <QAccessible>
 #include <QApplication>
 
+#include "controls/Announcement.h"
 #include "controls/Button.h"
 #include "controls/CheckBox.h"
 #include "controls/Shortcut.h"
@@ -17,6 +18,17 @@ QAccessibleInterface* Accessible(QWidget* widget) {
   QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
   EXPECT_NE(accessible, nullptr) << widget->objectName().toStdString();
   return accessible;
+}
+
+// The form's announcement, or null while it has announced nothing.
+TAnnouncement* AnnouncementOf(const TMainForm& form) {
+  return form.findChild<TAnnouncement*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+// What the form announced last; empty while it has announced nothing.
+QString Announced(const TMainForm& form) {
+  const TAnnouncement* announcement = AnnouncementOf(form);
+  return announcement != nullptr ? announcement->accessibleName() : QString();
 }
 
 TEST(MainFormAccessibility, TheWindowIsAWindowNamedByItsCaption) {
@@ -64,7 +76,9 @@ TEST(MainFormAccessibility, EachControlIsFoundByRoleAndByTheCaptionItShows) {
   }
 }
 
-TEST(MainFormAccessibility, ThePictureIsDescribedAfterEachLoadAndCommand) {
+// The picture is described to the image's listeners, and announced wherever the focus is, as
+// a screen reader presents only changes to what has the focus.
+TEST(MainFormAccessibility, ThePictureIsDescribedAndAnnouncedAfterEachLoadAndCommand) {
   QTemporaryDir dir;
   const QString path = WriteFile(dir, QStringLiteral("wide.bmp"), Paletted8BitFileBytes(127, 64));
   const auto form = ShowMainForm();
@@ -98,7 +112,42 @@ TEST(MainFormAccessibility, ThePictureIsDescribedAfterEachLoadAndCommand) {
     EXPECT_EQ(picture->text(QAccessible::Description), QString::fromUtf8(step.description));
     EXPECT_EQ(picture->imageInterface()->imageDescription(), QString::fromUtf8(step.description));
     EXPECT_EQ(events.Count(form->Image1, QAccessible::DescriptionChanged), ++announced);
+    EXPECT_EQ(Announced(*form), QString::fromUtf8(step.description));
+    EXPECT_EQ(events.Count(AnnouncementOf(*form), QAccessible::ObjectShow), announced);
   }
+  // A mirrored picture reads as before, and the announcement says that the command ran.
+  form->btnFlipH->click();
+  EXPECT_EQ(events.Count(AnnouncementOf(*form), QAccessible::ObjectShow), ++announced);
+}
+
+TEST(MainFormAccessibility, ACommandBeforeAnyLoadSaysThatThereIsNoPicture) {
+  const auto form = ShowMainForm();
+  form->btnRotate->click();
+  EXPECT_EQ(Announced(*form), QStringLiteral("No picture"));
+}
+
+TEST(MainFormAccessibility, AFailedLoadSaysOnlyItsMessage) {
+  QTemporaryDir dir;
+  const QString picture = WriteFile(dir, QStringLiteral("a.bmp"), Paletted8BitFileBytes(5, 3));
+  const QString icon = WriteFile(dir, QStringLiteral("a.ico"), IconFileBytes());
+  const auto form = ShowMainForm();
+  const auto picked =
+      WhenModalOpens([picture](QWidget* modal) { OpenInFileDialog(modal, picture); });
+  form->btnLoad->click();
+  ASSERT_TRUE(picked->Ran());
+  const TAccessibleEventRecorder events;
+  auto shown = std::make_shared<TShownMessage>();
+  auto answered = std::make_shared<std::unique_ptr<TModalAction>>();
+  const auto refused = WhenModalOpens([icon, shown, answered](QWidget* modal) {
+    *answered = AnswerNextMessage(shown);
+    OpenInFileDialog(modal, icon);
+  });
+  form->btnLoad->click();
+  ASSERT_TRUE(refused->Ran());
+  ASSERT_TRUE(*answered && (*answered)->Ran());
+  EXPECT_EQ(shown->text, QStringLiteral("You can only load Bitmaps (*.BMP) files"));
+  EXPECT_EQ(events.Count(AnnouncementOf(*form), QAccessible::ObjectShow), 0);
+  EXPECT_EQ(Announced(*form), QString::fromUtf8("5 \u00D7 3 pixels, 8-bit paletted"));
 }
 
 TEST(MainFormAccessibility, AFailedCommandAnnouncesNothing) {
@@ -113,6 +162,7 @@ TEST(MainFormAccessibility, AFailedCommandAnnouncesNothing) {
   form->btnRotate->click();
   ASSERT_TRUE(answered->Ran());
   EXPECT_EQ(events.Count(form->Image1, QAccessible::DescriptionChanged), 0);
+  EXPECT_EQ(Announced(*form), QString());
   EXPECT_EQ(Accessible(form->Image1)->text(QAccessible::Description),
             QStringLiteral("6 \u00D7 4 pixels, 32-bit custom layout"));
 }
