@@ -4,6 +4,7 @@
 
 #include "bitmap/ColorMasks.h"
 #include "bitmap/PixelFormat.h"
+#include "bitmap/PixelLimit.h"
 #include "bmp/BmpHeaders.h"
 
 // How the stored pixels become the bitmap's.
@@ -41,9 +42,6 @@ struct TBmpLayout {
   std::uint64_t pixelOffset = 0;  // inside the file
   std::uint64_t stride = 0;       // of a stored row, for the uncompressed encodings
 };
-
-// The most pixel memory a decoded picture may take.
-inline constexpr std::uint64_t kMaxPixelBytes = std::uint64_t{1} << 31;
 
 // The one validation step: checks the headers' values against each other, the file's size
 // and the limits, and says how to decode. Raises EInvalidGraphic with the reason.
