@@ -197,8 +197,6 @@ void ReverseBytes(uint8_t* row, size_t bytes) {
 // Shifts row[0, bytes) left by `shift` bits (1 to 7), zero into the end. Each register takes
 // its own bytes and the next one's leading bits, which that register's round stores later.
 void ShiftBitsLeft(uint8_t* row, size_t bytes, unsigned shift) {
-  const __m128i left = _mm_cvtsi32_si128(static_cast<int>(shift));
-  const __m128i right = _mm_cvtsi32_si128(static_cast<int>(8 - shift));
   size_t k = 0;
   TVectors::ForEach([&](auto width) {
     using V = decltype(width);
@@ -208,8 +206,8 @@ void ShiftBitsLeft(uint8_t* row, size_t bytes, unsigned shift) {
       for (; k + V::kBytes + 1 <= bytes; k += V::kBytes) {
         const auto here = V::Load(row + k);
         const auto next = V::Load(row + k + 1);
-        V::Store(row + k, V::Or(V::And(V::WordsLeft(here, left), high),
-                                V::And(V::WordsRight(next, right), low)));
+        V::Store(row + k, V::Or(V::And(V::WordsLeft(here, shift), high),
+                                V::And(V::WordsRight(next, 8 - shift), low)));
       }
     }
   });

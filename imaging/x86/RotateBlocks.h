@@ -25,8 +25,8 @@ template <typename V, size_t ElementBytes, size_t N>
 void InterleaveRound(typename V::TReg (&v)[N]) {
   typename V::TReg t[N];
   for (size_t i = 0; i < N / 2; ++i) {
-    t[2 * i] = V::template UnpackLow<ElementBytes>(v[i], v[i + N / 2]);
-    t[2 * i + 1] = V::template UnpackHigh<ElementBytes>(v[i], v[i + N / 2]);
+    t[2 * i] = V::template Unpack<ElementBytes, false>(v[i], v[i + N / 2]);
+    t[2 * i + 1] = V::template Unpack<ElementBytes, true>(v[i], v[i + N / 2]);
   }
   for (size_t i = 0; i < N; ++i) {
     v[i] = t[i];
@@ -95,6 +95,17 @@ constexpr size_t BitRow(size_t j) {
   return j < 8 ? 7 - j : 23 - j;
 }
 
+// Loads register j of v for the columns below: row BitRow(j) of each lane's 16 rows from src
+// for 1 bit, row j for 4 bits, rows from `rows` on as zero (only a block of one lane is ever
+// cut short).
+template <typename V, size_t Bits>
+void LoadPackedRows(const uint8_t* src, size_t stride, size_t rows, typename V::TReg (&v)[16]) {
+  for (size_t j = 0; j < 16; ++j) {
+    const size_t r = Bits == 1 ? BitRow(j) : j;
+    v[j] = r < rows ? V::LoadLanes(src + r * stride, 16 * stride) : V::Zero();
+  }
+}
+
 // Calls emit(x, mask) for the 128 pixel columns of v, whose register j holds row BitRow(j) of
 // each lane's 16; mask holds the two target bytes of column x for each lane.
 template <typename V, typename Emit>
@@ -127,34 +138,25 @@ void EmitNibbleColumns(typename V::TReg (&v)[16], Emit emit) {
   }
 }
 
-template <typename V>
-struct TBitsBlock {
-  static constexpr size_t kBits = 1, kColumns = 128, kRows = 16 * V::kLanes;
+// Pixels of Bits (1 or 4) bits, 16 bytes from each of 16 rows per lane.
+template <typename V, size_t Bits>
+struct TPackedBlock {
+  static constexpr size_t kBits = Bits, kColumns = 128 / Bits, kRows = 16 * V::kLanes;
   static constexpr size_t kReadSlack = 0, kStageSlack = 0;
   static void Transpose(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStride) {
     typename V::TReg v[16];
-    for (size_t j = 0; j < 16; ++j) {
-      v[j] = V::LoadLanes(src + BitRow(j) * srcStride, 16 * srcStride);
+    LoadPackedRows<V, Bits>(src, srcStride, kRows, v);
+    uint8_t* const last = dst + (kColumns - 1) * dstStride;
+    if constexpr (Bits == 1) {
+      EmitBitColumns<V>(v, [&](size_t x, std::uint32_t mask) {
+        std::memcpy(last - x * dstStride, &mask, 2 * V::kLanes);
+      });
+    } else {
+      EmitNibbleColumns<V>(v, [&](size_t b, typename V::TReg pairs) {
+        V::StoreLowerHalf(last - 2 * b * dstStride, pairs);
+        V::StoreUpperHalf(last - (2 * b + 1) * dstStride, pairs);
+      });
     }
-    EmitBitColumns<V>(v, [&](size_t x, std::uint32_t mask) {
-      std::memcpy(dst + (127 - x) * dstStride, &mask, 2 * V::kLanes);
-    });
-  }
-};
-
-template <typename V>
-struct TNibblesBlock {
-  static constexpr size_t kBits = 4, kColumns = 32, kRows = 16 * V::kLanes;
-  static constexpr size_t kReadSlack = 0, kStageSlack = 0;
-  static void Transpose(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStride) {
-    typename V::TReg v[16];
-    for (size_t j = 0; j < 16; ++j) {
-      v[j] = V::LoadLanes(src + j * srcStride, 16 * srcStride);
-    }
-    EmitNibbleColumns<V>(v, [&](size_t b, typename V::TReg pairs) {
-      V::StoreLowerHalf(dst + (31 - 2 * b) * dstStride, pairs);
-      V::StoreUpperHalf(dst + (30 - 2 * b) * dstStride, pairs);
-    });
   }
 };
 

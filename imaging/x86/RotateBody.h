@@ -275,10 +275,7 @@ void RotatePackedUnstaged(TConstPlane source, TPlane target, size_t width, size_
         }
       };
       TVec16::TReg v[16];
-      for (size_t j = 0; j < 16; ++j) {
-        const size_t r = Bits == 1 ? BitRow(j) : j;
-        v[j] = r < rows ? TVec16::Load(in + c + r * source.stride) : TVec16::Zero();
-      }
+      LoadPackedRows<TVec16, Bits>(in + c, source.stride, rows, v);
       if constexpr (Bits == 1) {
         EmitBitColumns<TVec16>(v, [&](size_t x, std::uint32_t mask) {
           uint8_t bytes[2];
@@ -341,8 +338,8 @@ void Rotate(TConstPlane source, TPlane target, std::int32_t width, std::int32_t 
 
 // The blocks in the level's widest registers.
 constexpr TRotateKernels kRotateKernels = {
-    .bits1 = Rotate<TBitsBlock<TVectors::TWidest>>,
-    .bits4 = Rotate<TNibblesBlock<TVectors::TWidest>>,
+    .bits1 = Rotate<TPackedBlock<TVectors::TWidest, 1>>,
+    .bits4 = Rotate<TPackedBlock<TVectors::TWidest, 4>>,
     .bits8 = Rotate<TLanesBlock<TVectors::TWidest, 1>>,
     .bits16 = Rotate<TLanesBlock<TVectors::TWidest, 2>>,
     .bits24 = Rotate<TTriplesBlock<TVectors::TWidest>>,

@@ -9,12 +9,14 @@
 // TVectors, then includes the bodies. Everything a body defines lies in an unnamed namespace
 // inside the level's, so no function compiled with one level's options can stand in for one
 // of another level or of the baseline code at link time; only the kernel tables are seen from
-// outside. For the same reason a body calls no inline function or template of another header
-// (the standard library's included), only functions compiled elsewhere, such as the portable
-// kernels.
+// outside. For the same reason a body calls no inline function or function template of
+// another header (the standard library's included), only functions compiled elsewhere, such as
+// the portable kernels; CTest's SimdLevels.* checks the level objects for any other symbol.
 //
 // A register holds kLanes lanes of 16 bytes. Shuffles, unpacks and shifts work inside each
-// lane, as the processor does; the few operations that cross lanes say so.
+// lane, as the processor does; the few operations that cross lanes say so. What is the same
+// at every width is written once (TVectorOps), on the compiler's vector types, as the
+// intrinsics themselves are; each width adds what its instructions do differently.
 
 #if !defined(FLIPSIDE_SIMD_LEVEL)
 #error "FLIPSIDE_SIMD_LEVEL names the level's namespace; define it before the vector layer"
@@ -27,6 +29,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 namespace FLIPSIDE_SIMD_LEVEL {
 namespace {
@@ -34,13 +37,102 @@ namespace {
 using std::size_t;
 using std::uint8_t;
 
-struct TVec16 {
-  using TReg = __m128i;
-  static constexpr size_t kBytes = 16;
-  static constexpr size_t kLanes = 1;
+// The register of each width in bytes.
+template <size_t Width>
+struct TRegister;
+template <>
+struct TRegister<16> {
+  using T = __m128i;
+};
 
-  static TReg Load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const TReg*>(p)); }
-  static void Store(uint8_t* p, TReg v) { _mm_storeu_si128(reinterpret_cast<TReg*>(p), v); }
+// Registers of Width bytes seen as vectors of Element.
+template <typename Element, size_t Width>
+struct TElements {
+  typedef Element T __attribute__((vector_size(Width)));
+};
+
+template <size_t ElementBytes>
+struct TUnsigned;
+template <>
+struct TUnsigned<1> {
+  using T = uint8_t;
+};
+template <>
+struct TUnsigned<2> {
+  using T = std::uint16_t;
+};
+template <>
+struct TUnsigned<4> {
+  using T = std::uint32_t;
+};
+
+// What registers of every width do alike. The interleave is written as a shuffle of elements,
+// which the compilers (GCC from 12, Clang) turn into the unpack instructions of the width.
+template <size_t Width>
+struct TVectorOps {
+  using TReg = typename TRegister<Width>::T;
+  static constexpr size_t kBytes = Width;
+  static constexpr size_t kLanes = Width / 16;
+
+  template <size_t ElementBytes>
+  using TVector = typename TElements<typename TUnsigned<ElementBytes>::T, Width>::T;
+  template <typename To, typename From>
+  static To As(From v) {
+    return __builtin_bit_cast(To, v);
+  }
+
+  // Unaligned, as the intrinsics' own unaligned loads and stores are written.
+  typedef long long TUnaligned __attribute__((vector_size(Width), aligned(1), may_alias));
+  static TReg Load(const uint8_t* p) { return *reinterpret_cast<const TUnaligned*>(p); }
+  static void Store(uint8_t* p, TReg v) { *reinterpret_cast<TUnaligned*>(p) = v; }
+
+  static TReg Zero() { return TReg{}; }
+  static TReg Bytes(uint8_t b) { return As<TReg>(TVector<1>{} + b); }
+  static TReg Words(std::uint16_t w) { return As<TReg>(TVector<2>{} + w); }
+  static TReg Or(TReg a, TReg b) { return a | b; }
+  static TReg And(TReg a, TReg b) { return a & b; }
+  // b without the bits of a.
+  static TReg AndNot(TReg a, TReg b) { return ~a & b; }
+  static TReg AddBytes(TReg a, TReg b) { return As<TReg>(As<TVector<1>>(a) + As<TVector<1>>(b)); }
+
+  // Each 16-bit word shifted by N, or by `count` bits.
+  template <int N>
+  static TReg WordsLeft(TReg v) {
+    return As<TReg>(As<TVector<2>>(v) << N);
+  }
+  template <int N>
+  static TReg WordsRight(TReg v) {
+    return As<TReg>(As<TVector<2>>(v) >> N);
+  }
+  static TReg WordsLeft(TReg v, unsigned count) { return As<TReg>(As<TVector<2>>(v) << count); }
+  static TReg WordsRight(TReg v, unsigned count) { return As<TReg>(As<TVector<2>>(v) >> count); }
+
+  // The elements of ElementBytes bytes of the lower (High false) or upper half of each lane of
+  // a and b, interleaved, a's first.
+  template <size_t ElementBytes, bool High>
+  static TReg Unpack(TReg a, TReg b) {
+    return Interleave<ElementBytes, High>(a, b, std::make_index_sequence<Width / ElementBytes>());
+  }
+
+ private:
+  // Where element k of Unpack's result comes from: a's elements first, then b's.
+  template <size_t ElementBytes, bool High>
+  static constexpr int InterleavedFrom(size_t k) {
+    constexpr size_t kPerLane = 16 / ElementBytes;
+    const size_t lane = k / kPerLane;
+    const size_t j = k % kPerLane;
+    const size_t from = lane * kPerLane + (High ? kPerLane / 2 : 0) + j / 2;
+    return static_cast<int>(j % 2 == 0 ? from : from + Width / ElementBytes);
+  }
+  template <size_t ElementBytes, bool High, size_t... K>
+  static TReg Interleave(TReg a, TReg b, std::index_sequence<K...>) {
+    using V = TVector<ElementBytes>;
+    return As<TReg>(
+        __builtin_shufflevector(As<V>(a), As<V>(b), InterleavedFrom<ElementBytes, High>(K)...));
+  }
+};
+
+struct TVec16 : TVectorOps<16> {
   // Past the caches; p on a kBytes boundary.
   static void Stream(uint8_t* p, TReg v) { _mm_stream_si128(reinterpret_cast<TReg*>(p), v); }
   // Lane k from p + k * laneStride.
@@ -48,54 +140,9 @@ struct TVec16 {
   // The 16 bytes at p in every lane: a table or shuffle order.
   static TReg EveryLane(const uint8_t* p) { return Load(p); }
 
-  static TReg Zero() { return _mm_setzero_si128(); }
-  static TReg Bytes(uint8_t b) { return _mm_set1_epi8(static_cast<char>(b)); }
-  static TReg Words(std::uint16_t w) { return _mm_set1_epi16(static_cast<short>(w)); }
-  static TReg Or(TReg a, TReg b) { return _mm_or_si128(a, b); }
-  static TReg And(TReg a, TReg b) { return _mm_and_si128(a, b); }
-  // b without the bits of a.
-  static TReg AndNot(TReg a, TReg b) { return _mm_andnot_si128(a, b); }
-  static TReg AddBytes(TReg a, TReg b) { return _mm_add_epi8(a, b); }
-
-  // Each 16-bit word shifted; the count in the low 64 bits of `count`.
-  template <int N>
-  static TReg WordsLeft(TReg v) {
-    return _mm_slli_epi16(v, N);
-  }
-  template <int N>
-  static TReg WordsRight(TReg v) {
-    return _mm_srli_epi16(v, N);
-  }
-  static TReg WordsLeft(TReg v, __m128i count) { return _mm_sll_epi16(v, count); }
-  static TReg WordsRight(TReg v, __m128i count) { return _mm_srl_epi16(v, count); }
-
   // Byte k of each lane becomes byte order[k] of the same lane of v, or zero where order[k]
   // has its top bit set.
   static TReg Shuffle(TReg v, TReg order) { return _mm_shuffle_epi8(v, order); }
-
-  // The elements of ElementBytes bytes of the lower (upper) half of each lane of a and b,
-  // interleaved, a's first.
-  template <size_t ElementBytes>
-  static TReg UnpackLow(TReg a, TReg b) {
-    if constexpr (ElementBytes == 1) {
-      return _mm_unpacklo_epi8(a, b);
-    } else if constexpr (ElementBytes == 2) {
-      return _mm_unpacklo_epi16(a, b);
-    } else {
-      return _mm_unpacklo_epi32(a, b);
-    }
-  }
-  template <size_t ElementBytes>
-  static TReg UnpackHigh(TReg a, TReg b) {
-    if constexpr (ElementBytes == 1) {
-      return _mm_unpackhi_epi8(a, b);
-    } else if constexpr (ElementBytes == 2) {
-      return _mm_unpackhi_epi16(a, b);
-    } else {
-      return _mm_unpackhi_epi32(a, b);
-    }
-  }
-
   // Bit k: the top bit of byte k.
   static std::uint32_t MoveMask(TReg v) { return static_cast<std::uint32_t>(_mm_movemask_epi8(v)); }
 

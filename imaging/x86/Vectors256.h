@@ -15,15 +15,12 @@
 namespace FLIPSIDE_SIMD_LEVEL {
 namespace {
 
-struct TVec32 {
-  using TReg = __m256i;
-  static constexpr size_t kBytes = 32;
-  static constexpr size_t kLanes = 2;
+template <>
+struct TRegister<32> {
+  using T = __m256i;
+};
 
-  static TReg Load(const uint8_t* p) {
-    return _mm256_loadu_si256(reinterpret_cast<const TReg*>(p));
-  }
-  static void Store(uint8_t* p, TReg v) { _mm256_storeu_si256(reinterpret_cast<TReg*>(p), v); }
+struct TVec32 : TVectorOps<32> {
   static void Stream(uint8_t* p, TReg v) { _mm256_stream_si256(reinterpret_cast<TReg*>(p), v); }
   static TReg LoadLanes(const uint8_t* p, size_t laneStride) {
     return _mm256_inserti128_si256(_mm256_castsi128_si256(TVec16::Load(p)),
@@ -31,47 +28,7 @@ struct TVec32 {
   }
   static TReg EveryLane(const uint8_t* p) { return _mm256_broadcastsi128_si256(TVec16::Load(p)); }
 
-  static TReg Zero() { return _mm256_setzero_si256(); }
-  static TReg Bytes(uint8_t b) { return _mm256_set1_epi8(static_cast<char>(b)); }
-  static TReg Words(std::uint16_t w) { return _mm256_set1_epi16(static_cast<short>(w)); }
-  static TReg Or(TReg a, TReg b) { return _mm256_or_si256(a, b); }
-  static TReg And(TReg a, TReg b) { return _mm256_and_si256(a, b); }
-  static TReg AndNot(TReg a, TReg b) { return _mm256_andnot_si256(a, b); }
-  static TReg AddBytes(TReg a, TReg b) { return _mm256_add_epi8(a, b); }
-
-  template <int N>
-  static TReg WordsLeft(TReg v) {
-    return _mm256_slli_epi16(v, N);
-  }
-  template <int N>
-  static TReg WordsRight(TReg v) {
-    return _mm256_srli_epi16(v, N);
-  }
-  static TReg WordsLeft(TReg v, __m128i count) { return _mm256_sll_epi16(v, count); }
-  static TReg WordsRight(TReg v, __m128i count) { return _mm256_srl_epi16(v, count); }
-
   static TReg Shuffle(TReg v, TReg order) { return _mm256_shuffle_epi8(v, order); }
-
-  template <size_t ElementBytes>
-  static TReg UnpackLow(TReg a, TReg b) {
-    if constexpr (ElementBytes == 1) {
-      return _mm256_unpacklo_epi8(a, b);
-    } else if constexpr (ElementBytes == 2) {
-      return _mm256_unpacklo_epi16(a, b);
-    } else {
-      return _mm256_unpacklo_epi32(a, b);
-    }
-  }
-  template <size_t ElementBytes>
-  static TReg UnpackHigh(TReg a, TReg b) {
-    if constexpr (ElementBytes == 1) {
-      return _mm256_unpackhi_epi8(a, b);
-    } else if constexpr (ElementBytes == 2) {
-      return _mm256_unpackhi_epi16(a, b);
-    } else {
-      return _mm256_unpackhi_epi32(a, b);
-    }
-  }
 
   static std::uint32_t MoveMask(TReg v) {
     return static_cast<std::uint32_t>(_mm256_movemask_epi8(v));
