@@ -233,6 +233,7 @@ void ReversePackedRow(uint8_t* row, size_t count) {
 // left, as in the reversal: every piece is loaded before any of its pair is stored, so no byte
 // is exchanged twice.
 
+// bytes from V::kBytes to 2 V::kBytes: a piece from each end, overlapping in the middle.
 template <typename V>
 void SwapEnds(uint8_t* a, uint8_t* b, size_t bytes) {
   const auto aHead = V::Load(a);
@@ -264,17 +265,26 @@ void SwapRowsSimd(uint8_t* a, uint8_t* b, size_t bytes) {
   a += k;
   b += k;
   bytes -= k;
+  // Fewer than 64 bytes are left and the widths halve, so a register narrower than 32 bytes
+  // fits twice at most once: two pieces of it, then what is left from both ends of the next.
   TVectors::ForEach([&](auto width) {
     using V = decltype(width);
-    for (; bytes >= 2 * V::kBytes; a += V::kBytes, b += V::kBytes, bytes -= V::kBytes) {
-      SwapEnds<V>(a, b, V::kBytes);
+    if constexpr (2 * V::kBytes < 64) {
+      if (bytes >= 2 * V::kBytes) {
+        SwapEnds<V>(a, b, 2 * V::kBytes);
+        a += 2 * V::kBytes;
+        b += 2 * V::kBytes;
+        bytes -= 2 * V::kBytes;
+      }
     }
     if (bytes >= V::kBytes) {
       SwapEnds<V>(a, b, bytes);
       bytes = 0;
     }
   });
-  SwapRows(a, b, bytes);
+  if (bytes != 0) {
+    SwapRows(a, b, bytes);
+  }
 }
 
 // The rows of the lower half are taken bottom up, which the processor's own prefetching

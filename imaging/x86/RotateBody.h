@@ -96,10 +96,12 @@ class TBand {
   alignas(64) uint8_t rows_[Block::kRows * kStride];
 };
 
-// Transposes the columns x rows pixels of one tile, whole blocks, into the stage.
+// Transposes the columns x rows pixels of one tile, whole blocks, into the stage. Out of line:
+// inlined into the tile loop, the blocks' registers spill in two-operand SSE code (measured,
+// 7 % more instructions for an 8-bit rotation).
 template <typename Block>
-void StageTile(const uint8_t* source, size_t sourceStride, size_t columns, size_t rows,
-               uint8_t* stage) {
+__attribute__((noinline)) void StageTile(const uint8_t* source, size_t sourceStride, size_t columns,
+                                         size_t rows, uint8_t* stage) {
   constexpr size_t kStride = TTile<Block>::kStageStride;
   uint8_t* const firstStaged = stage + kCarry + (columns - Block::kColumns) * kStride;
   TBand<Block> band(sourceStride, columns);

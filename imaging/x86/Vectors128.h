@@ -29,7 +29,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <utility>
 
 namespace FLIPSIDE_SIMD_LEVEL {
 namespace {
@@ -45,37 +44,16 @@ struct TRegister<16> {
   using T = __m128i;
 };
 
-// Registers of Width bytes seen as vectors of Element.
-template <typename Element, size_t Width>
-struct TElements {
-  typedef Element T __attribute__((vector_size(Width)));
-};
-
-template <size_t ElementBytes>
-struct TUnsigned;
-template <>
-struct TUnsigned<1> {
-  using T = uint8_t;
-};
-template <>
-struct TUnsigned<2> {
-  using T = std::uint16_t;
-};
-template <>
-struct TUnsigned<4> {
-  using T = std::uint32_t;
-};
-
-// What registers of every width do alike. The interleave is written as a shuffle of elements,
-// which the compilers (GCC from 12, Clang) turn into the unpack instructions of the width.
+// What registers of every width do alike.
 template <size_t Width>
 struct TVectorOps {
   using TReg = typename TRegister<Width>::T;
   static constexpr size_t kBytes = Width;
   static constexpr size_t kLanes = Width / 16;
 
-  template <size_t ElementBytes>
-  using TVector = typename TElements<typename TUnsigned<ElementBytes>::T, Width>::T;
+  // The register seen as bytes and as 16-bit words.
+  typedef uint8_t TByteVector __attribute__((vector_size(Width)));
+  typedef std::uint16_t TWordVector __attribute__((vector_size(Width)));
   template <typename To, typename From>
   static To As(From v) {
     return __builtin_bit_cast(To, v);
@@ -87,49 +65,25 @@ struct TVectorOps {
   static void Store(uint8_t* p, TReg v) { *reinterpret_cast<TUnaligned*>(p) = v; }
 
   static TReg Zero() { return TReg{}; }
-  static TReg Bytes(uint8_t b) { return As<TReg>(TVector<1>{} + b); }
-  static TReg Words(std::uint16_t w) { return As<TReg>(TVector<2>{} + w); }
+  static TReg Bytes(uint8_t b) { return As<TReg>(TByteVector{} + b); }
+  static TReg Words(std::uint16_t w) { return As<TReg>(TWordVector{} + w); }
   static TReg Or(TReg a, TReg b) { return a | b; }
   static TReg And(TReg a, TReg b) { return a & b; }
   // b without the bits of a.
   static TReg AndNot(TReg a, TReg b) { return ~a & b; }
-  static TReg AddBytes(TReg a, TReg b) { return As<TReg>(As<TVector<1>>(a) + As<TVector<1>>(b)); }
+  static TReg AddBytes(TReg a, TReg b) { return As<TReg>(As<TByteVector>(a) + As<TByteVector>(b)); }
 
   // Each 16-bit word shifted by N, or by `count` bits.
   template <int N>
   static TReg WordsLeft(TReg v) {
-    return As<TReg>(As<TVector<2>>(v) << N);
+    return As<TReg>(As<TWordVector>(v) << N);
   }
   template <int N>
   static TReg WordsRight(TReg v) {
-    return As<TReg>(As<TVector<2>>(v) >> N);
+    return As<TReg>(As<TWordVector>(v) >> N);
   }
-  static TReg WordsLeft(TReg v, unsigned count) { return As<TReg>(As<TVector<2>>(v) << count); }
-  static TReg WordsRight(TReg v, unsigned count) { return As<TReg>(As<TVector<2>>(v) >> count); }
-
-  // The elements of ElementBytes bytes of the lower (High false) or upper half of each lane of
-  // a and b, interleaved, a's first.
-  template <size_t ElementBytes, bool High>
-  static TReg Unpack(TReg a, TReg b) {
-    return Interleave<ElementBytes, High>(a, b, std::make_index_sequence<Width / ElementBytes>());
-  }
-
- private:
-  // Where element k of Unpack's result comes from: a's elements first, then b's.
-  template <size_t ElementBytes, bool High>
-  static constexpr int InterleavedFrom(size_t k) {
-    constexpr size_t kPerLane = 16 / ElementBytes;
-    const size_t lane = k / kPerLane;
-    const size_t j = k % kPerLane;
-    const size_t from = lane * kPerLane + (High ? kPerLane / 2 : 0) + j / 2;
-    return static_cast<int>(j % 2 == 0 ? from : from + Width / ElementBytes);
-  }
-  template <size_t ElementBytes, bool High, size_t... K>
-  static TReg Interleave(TReg a, TReg b, std::index_sequence<K...>) {
-    using V = TVector<ElementBytes>;
-    return As<TReg>(
-        __builtin_shufflevector(As<V>(a), As<V>(b), InterleavedFrom<ElementBytes, High>(K)...));
-  }
+  static TReg WordsLeft(TReg v, unsigned count) { return As<TReg>(As<TWordVector>(v) << count); }
+  static TReg WordsRight(TReg v, unsigned count) { return As<TReg>(As<TWordVector>(v) >> count); }
 };
 
 struct TVec16 : TVectorOps<16> {
@@ -143,6 +97,18 @@ struct TVec16 : TVectorOps<16> {
   // Byte k of each lane becomes byte order[k] of the same lane of v, or zero where order[k]
   // has its top bit set.
   static TReg Shuffle(TReg v, TReg order) { return _mm_shuffle_epi8(v, order); }
+  // The elements of ElementBytes bytes of the lower (High false) or upper half of each lane of
+  // a and b, interleaved, a's first. (Written as a shuffle of elements on the vector types,
+  // this compiles to more register copies in two-operand SSE code.)
+  template <size_t ElementBytes, bool High>
+  static TReg Unpack(TReg a, TReg b) {
+    if constexpr (ElementBytes == 1) {
+      return High ? _mm_unpackhi_epi8(a, b) : _mm_unpacklo_epi8(a, b);
+    } else if constexpr (ElementBytes == 2) {
+      return High ? _mm_unpackhi_epi16(a, b) : _mm_unpacklo_epi16(a, b);
+    }
+    return High ? _mm_unpackhi_epi32(a, b) : _mm_unpacklo_epi32(a, b);
+  }
   // Bit k: the top bit of byte k.
   static std::uint32_t MoveMask(TReg v) { return static_cast<std::uint32_t>(_mm_movemask_epi8(v)); }
 
