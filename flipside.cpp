@@ -2,8 +2,8 @@
 
 #include <QIcon>
 
+#include "controls/Application.h"
 #include "ui/main.h"
-#include "widgets/Application.h"
 
 int main(int argc, char** argv) {
   TApplication application(argc > 0 ? argv[0] : nullptr);

@@ -144,8 +144,9 @@ void RegisterAll(TPictures& pictures) {
         });
     // The rotation proper, into storage that is already touched.
     Add(pictures, "RotateTouched", format, size,
-        [](benchmark::State& state, TBitmap& picture, std::uint8_t* scratch, TPixelFormat format) {
-          const int bits = TransformBitsPerPixel(format);
+        [](benchmark::State& state, TBitmap& picture, std::uint8_t* scratch,
+           TPixelFormat pictureFormat) {
+          const int bits = TransformBitsPerPixel(pictureFormat);
           const TRotateKernel rotate = GetTransformKernels(DetectSimdLevel()).ForBits(bits).rotate;
           const TConstPlane from{picture.ConstScanLine(0), picture.RowStride()};
           const TPlane to{scratch, static_cast<std::size_t>(RowStrideFor(picture.Height(), bits))};

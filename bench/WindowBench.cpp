@@ -14,13 +14,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "chooser/PreviewPane.h"
+#include "controls/Application.h"
+#include "controls/Button.h"
 #include "imaging/ImgFlip.h"
 #include "ui/main.h"
-#include "widgets/Application.h"
-#include "widgets/Button.h"
-#include "widgets/Image.h"
-#include "widgets/PicturePreview.h"
-#include "widgets/ScaledPicture.h"
+#include "view/Image.h"
+#include "view/QtImage.h"
 
 // A click on "Rotate" in the real window, until the picture has been repainted, next to the
 // bare rotation of the same picture: the copies in and out of the working bitmap share
@@ -115,7 +115,7 @@ void BM_StretchAfterResize(benchmark::State& state) {
   int step = 0;
   for (auto _ : state) {
     const QImage scaled =
-        ScalePicture(picture, converter, kViewSize + QSize(step % 2, (step + 1) % 2));
+        ScaledToQImage(picture, converter, kViewSize + QSize(step % 2, (step + 1) % 2));
     benchmark::DoNotOptimize(scaled.constBits());
     ++step;
   }
@@ -131,7 +131,7 @@ void BM_StretchHuge(benchmark::State& state, TPixelFormat format, std::int32_t s
   int step = 0;
   for (auto _ : state) {
     const QImage scaled =
-        ScalePicture(picture, converter, kViewSize + QSize(step % 2, (step + 1) % 2));
+        ScaledToQImage(picture, converter, kViewSize + QSize(step % 2, (step + 1) % 2));
     benchmark::DoNotOptimize(scaled.constBits());
     ++step;
   }
@@ -246,7 +246,7 @@ const TPreviewFiles& Files() {
 
 void BM_Preview(benchmark::State& state, bool huge) {
   const TPreviewFiles& files = Files();
-  TPicturePreview preview;
+  TPreviewPane preview;
   preview.resize(220, 240);
   preview.show();
   QApplication::processEvents();

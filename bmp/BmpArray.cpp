@@ -18,7 +18,7 @@ constexpr std::uint64_t kNextOffsetAt = 6;
 constexpr std::size_t kMaxEntries = 1024;
 
 bool IsArrayEntry(std::span<const std::uint8_t> bytes) {
-  return bytes.size() >= kEntryHeaderBytes && bytes[0] == 'B' && bytes[1] == 'A';
+  return bytes.size() >= kEntryHeaderBytes && BeginsAsBmpArray(bytes);
 }
 
 std::uint32_t NextOffset(std::span<const std::uint8_t> entry) {
@@ -54,8 +54,12 @@ void CheckChain(std::span<const std::uint8_t> first, TBmpSource& source) {
 
 }  // namespace
 
+bool BeginsAsBmpArray(std::span<const std::uint8_t> bytes) {
+  return bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'A';
+}
+
 std::uint64_t LocateBmpPicture(std::span<const std::uint8_t> prefix, TBmpSource& source) {
-  if (prefix.size() < 2 || prefix[0] != 'B' || prefix[1] != 'A') {
+  if (!BeginsAsBmpArray(prefix)) {
     return 0;
   }
   if (!IsArrayEntry(prefix)) {

@@ -120,11 +120,15 @@ void ParseTrailingMasks(std::span<const std::uint8_t> prefix, TBmpHeaders& h) {
 
 }  // namespace
 
+bool BeginsAsBmpFile(std::span<const std::uint8_t> bytes) {
+  return bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M';
+}
+
 TBmpHeaders ParseBmpHeaders(std::span<const std::uint8_t> prefix, std::uint64_t fileSize,
                             std::uint64_t headerOffset) {
   const std::span<const std::uint8_t> file = prefix.subspan(
       static_cast<std::size_t>(std::min<std::uint64_t>(headerOffset, prefix.size())));
-  if (file.size() < 2 || file[0] != 'B' || file[1] != 'M') {
+  if (!BeginsAsBmpFile(file)) {
     throw EInvalidGraphic(headerOffset == 0
                               ? "Not a bitmap file: it does not begin with \"BM\""
                               : "Bitmap array's first picture does not begin with \"BM\"");

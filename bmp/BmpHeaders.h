@@ -55,6 +55,9 @@ struct TBmpHeaders {
 // entry header where the file is a bitmap array.
 inline constexpr std::size_t kBmpPrefixBytes = 14 + 14 + 124 + 16 + 256 * 4;
 
+// Whether `bytes` begin with the bitmap file signature, "BM".
+bool BeginsAsBmpFile(std::span<const std::uint8_t> bytes);
+
 // Reads the file header, the info header and the colour masks that may follow it from the
 // file's first bytes (`prefix`: kBmpPrefixBytes of them, or the whole file where it is shorter)
 // and notes `fileSize`. The file header lies at `headerOffset` in the prefix (past a bitmap

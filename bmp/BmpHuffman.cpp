@@ -278,7 +278,8 @@ class THuffmanDecoder {
 void DecodeHuffmanRows(const TBmpLayout& layout, TBmpSource& source, TBitmap& bitmap) {
   THuffmanDecoder decoder(layout, source);
   for (std::int32_t i = 0; i < layout.height; ++i) {
-    std::uint8_t* row = bitmap.ScanLine(layout.topDown ? i : layout.height - 1 - i);
+    std::uint8_t* row = bitmap.ScanLine(
+        static_cast<std::int32_t>(MapStoredRow(layout, static_cast<std::uint64_t>(i))));
     if (decoder.DecodeRow(row) == TRowEnd::kStreamEnded) {
       return;
     }

@@ -43,6 +43,18 @@ struct TBmpLayout {
   std::uint64_t stride = 0;       // of a stored row, for the uncompressed encodings
 };
 
+// Rows are stored bottom-up, or top-down where the header's height is negative: the picture row
+// (top first) that the file stores as its `i`th, which is also the stored place of picture row
+// `i`.
+inline std::uint64_t MapStoredRow(const TBmpLayout& layout, std::uint64_t i) {
+  return layout.topDown ? i : static_cast<std::uint64_t>(layout.height) - 1 - i;
+}
+
+// Where the file holds its `i`th stored row of uncompressed pixels.
+inline std::uint64_t StoredRowOffset(const TBmpLayout& layout, std::uint64_t i) {
+  return layout.pixelOffset + i * layout.stride;
+}
+
 // The one validation step: checks the headers' values against each other, the file's size
 // and the limits, and says how to decode. Raises EInvalidGraphic with the reason.
 TBmpLayout ValidateBmp(const TBmpHeaders& headers);

@@ -18,11 +18,11 @@ namespace {
 class TRleCanvas {
  public:
   TRleCanvas(const TBmpLayout& layout, TBitmap& bitmap)
-      : bitmap_(bitmap),
+      : layout_(layout),
+        bitmap_(bitmap),
         encoding_(layout.encoding),
         width_(static_cast<std::uint64_t>(layout.width)),
-        height_(static_cast<std::uint64_t>(layout.height)),
-        topDown_(layout.topDown) {}
+        height_(static_cast<std::uint64_t>(layout.height)) {}
 
   bool Full() const { return y_ >= height_; }
   // Whether runs paint nothing until the next escape.
@@ -87,16 +87,16 @@ class TRleCanvas {
 
   std::uint8_t* Row() {
     if (row_ == nullptr) {
-      row_ = bitmap_.ScanLine(static_cast<std::int32_t>(topDown_ ? y_ : height_ - 1 - y_));
+      row_ = bitmap_.ScanLine(static_cast<std::int32_t>(MapStoredRow(layout_, y_)));
     }
     return row_;
   }
 
+  const TBmpLayout& layout_;
   TBitmap& bitmap_;
   TBmpEncoding encoding_;
   std::uint64_t width_;
   std::uint64_t height_;
-  bool topDown_;
   std::uint64_t x_ = 0;  // at most width_: past the row's end all places are alike
   std::uint64_t y_ = 0;  // stored row: 0 is the first one the file holds
   std::uint8_t* row_ = nullptr;

@@ -23,30 +23,19 @@ constexpr std::int64_t kRowsPerRead = 1024;
 class TRowTargets {
  public:
   TRowTargets(const TBmpLayout& layout, TBitmap& bitmap)
-      : top_(bitmap.ScanLine(0)),
-        stride_(bitmap.RowStride()),
-        height_(layout.height),
-        topDown_(layout.topDown) {}
+      : layout_(layout), top_(bitmap.ScanLine(0)), stride_(bitmap.RowStride()) {}
 
   // The bitmap row that the file stores as its `i`th.
   std::uint8_t* operator[](std::int64_t i) const {
-    const std::int64_t row = topDown_ ? i : height_ - 1 - i;
+    const std::uint64_t row = MapStoredRow(layout_, static_cast<std::uint64_t>(i));
     return top_ + static_cast<std::size_t>(row) * stride_;
   }
 
  private:
+  const TBmpLayout& layout_;
   std::uint8_t* top_;
   std::size_t stride_;
-  std::int64_t height_;
-  bool topDown_;
 };
-
-// How many of a row's pixels `bytes` stored bytes from the pixel `first` on hold whole.
-std::size_t PixelsHeld(const TBmpLayout& layout, std::uint64_t first, std::size_t bytes) {
-  const auto bits = static_cast<std::uint64_t>(layout.bitCount);
-  const std::uint64_t left = static_cast<std::uint64_t>(layout.width) - first;
-  return static_cast<std::size_t>(std::min<std::uint64_t>(left, bytes * 8 / bits));
-}
 
 // ForEachStoredRow for rows longer than a chunk: each is read in pieces of about a chunk that
 // end on a whole stored pixel (or byte of pixels), so that scratch memory stays bounded
@@ -63,7 +52,7 @@ void ForEachPieceOfLongRows(const TBmpLayout& layout, TBmpSource& source, TBitma
   const TRowTargets targets(layout, bitmap);
   TPixelBuffer scratch;
   for (std::int64_t r = 0; r < layout.height; ++r) {
-    const std::uint64_t rowStart = layout.pixelOffset + static_cast<std::uint64_t>(r) * stride;
+    const std::uint64_t rowStart = StoredRowOffset(layout, static_cast<std::uint64_t>(r));
     // Pieces start on whole bytes of the target too: a piece of 2-bit pixels is a multiple of
     // four of them, giving whole bytes of 4-bit ones.
     for (std::uint64_t start = 0; start * 8 / bits < width; start += piece) {
@@ -99,7 +88,7 @@ void ForEachStoredRow(const TBmpLayout& layout, TBmpSource& source, TBitmap& bit
     const std::int64_t rows = std::min<std::int64_t>(rowsPerChunk, layout.height - first);
     const std::uint64_t wanted = static_cast<std::uint64_t>(rows) * stride;
     const std::span<const std::uint8_t> chunk =
-        source.Read(layout.pixelOffset + static_cast<std::uint64_t>(first) * stride,
+        source.Read(StoredRowOffset(layout, static_cast<std::uint64_t>(first)),
                     static_cast<std::size_t>(wanted), scratch);
     for (std::int64_t i = 0; i < rows; ++i) {
       const std::uint64_t start = static_cast<std::uint64_t>(i) * stride;
@@ -138,7 +127,7 @@ void ReadRowsInPlace(const TBmpLayout& layout, TBmpSource& source, TBitmap& bitm
       }
     }
     const std::uint64_t got =
-        source.ReadInto(layout.pixelOffset + static_cast<std::uint64_t>(first) * stride, buffers);
+        source.ReadInto(StoredRowOffset(layout, static_cast<std::uint64_t>(first)), buffers);
     const auto whole = static_cast<std::int64_t>(got / stride);
     if (stride > rowBytes) {
       for (std::int64_t i = first; i < first + whole; ++i) {
@@ -178,6 +167,12 @@ int ClampFixed(const std::uint8_t* p) {
 }
 
 }  // namespace
+
+std::size_t PixelsHeld(const TBmpLayout& layout, std::uint64_t first, std::size_t bytes) {
+  const auto bits = static_cast<std::uint64_t>(layout.bitCount);
+  const std::uint64_t left = static_cast<std::uint64_t>(layout.width) - first;
+  return static_cast<std::size_t>(std::min<std::uint64_t>(left, bytes * 8 / bits));
+}
 
 void DecodeCopiedRows(const TBmpLayout& layout, TBmpSource& source, TBitmap& bitmap) {
   // A pixel cut in two by the end of the file is left out, not half copied.

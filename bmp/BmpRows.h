@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
 #include "bitmap/Bitmap.h"
 #include "bmp/BmpLayout.h"
 #include "bmp/BmpSource.h"
@@ -8,6 +11,10 @@
 // the source's bytes from the layout's pixel offset on, and stops where the data ends, so that
 // pixels the source does not hold (or no longer holds, for a file that shrank meanwhile) stay
 // zero: palette index 0, or black.
+
+// How many of a row's pixels `bytes` stored bytes from pixel `first` on hold whole: a pixel cut
+// in two by the end of the file is left out, not half read.
+std::size_t PixelsHeld(const TBmpLayout& layout, std::uint64_t first, std::size_t bytes);
 
 void DecodeCopiedRows(const TBmpLayout& layout, TBmpSource& source, TBitmap& bitmap);
 void DecodeTwoBitRows(const TBmpLayout& layout, TBmpSource& source, TBitmap& bitmap);

@@ -7,16 +7,16 @@
 #include <QUrl>
 
 #include "bmp/LoadFromFile.h"
+#include "chooser/OpenPictureDialog.h"
+#include "controls/Button.h"
+#include "controls/CheckBox.h"
+#include "controls/EventDispatch.h"
+#include "controls/MessageDialog.h"
+#include "controls/Panel.h"
+#include "controls/WaitCursor.h"
 #include "imaging/ImgFlip.h"
 #include "ui_main.h"
-#include "widgets/Button.h"
-#include "widgets/CheckBox.h"
-#include "widgets/EventDispatch.h"
-#include "widgets/Image.h"
-#include "widgets/MessageDialog.h"
-#include "widgets/OpenPictureDialog.h"
-#include "widgets/Panel.h"
-#include "widgets/WaitCursor.h"
+#include "view/Image.h"
 
 TMainForm* MainForm = nullptr;
 

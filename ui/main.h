@@ -5,7 +5,7 @@
 #include <QString>
 
 #include "bitmap/Bitmap.h"
-#include "widgets/Form.h"
+#include "controls/Form.h"
 
 class QDragEnterEvent;
 class QDropEvent;

@@ -1,6 +1,7 @@
 #include "BmpCases.h"
 
 #include <climits>
+#include <initializer_list>
 
 #include "support/BmpBuilder.h"
 
@@ -200,7 +201,7 @@ void AddDirectCases(std::vector<TAcceptedBmp>& cases) {
 // pixels follow the palette or masks.
 void AddLenientCases(std::vector<TAcceptedBmp>& cases) {
   const auto p = kPalette;
-  for (const std::uint16_t planes : {0, 2, 30000}) {
+  for (const auto planes : std::initializer_list<std::uint16_t>{0, 2, 30000}) {
     TBmpBuilder b = Direct(24, {{0xFF0000, 0x00FF00}, {0x0000FF, 0xFFFFFF}});
     b.planes = planes;
     cases.push_back(Accept(std::to_string(planes) + " planes: the field is not used", b,
@@ -381,7 +382,7 @@ void AddRefusedLayouts(std::vector<TRefusedBmp>& cases) {
 
 void AddRefusedEncodings(std::vector<TRefusedBmp>& cases) {
   const TBmpBuilder valid = Direct(24, {{1, 2}, {3, 4}});
-  for (const std::uint16_t bits : {0, 3, 30000}) {
+  for (const auto bits : std::initializer_list<std::uint16_t>{0, 3, 30000}) {
     cases.push_back(Refuse("bit count " + std::to_string(bits),
                            Changed(valid, [bits](auto& b) { b.bitCount = bits; }),
                            "bit count " + std::to_string(bits)));

@@ -454,3 +454,7 @@ std::vector<TNamedBmp> StreamSweepBmps() {
       {"profile", WithProfile(RedAndBlue24(), SwappedPrimariesProfile())},
   };
 }
+
+std::vector<std::uint8_t> WithSwappingProfile(std::vector<std::uint8_t> file) {
+  return WithProfile(std::move(file), SwappedPrimariesProfile());
+}

@@ -16,5 +16,8 @@ std::vector<TAcceptedBmp> JpegBmps();
 std::vector<TRefusedBmp> FormatRefusedBmps();
 // A 1 x 1 embedded PNG whose stream holds a private chunk of `size` bytes before its pixels.
 std::vector<std::uint8_t> PngWithPrivateChunk(std::size_t size);
+// `file`, whose info header is 124 bytes long, with an embedded colour profile appended that
+// exchanges red and green.
+std::vector<std::uint8_t> WithSwappingProfile(std::vector<std::uint8_t> file);
 // Valid files whose streams are cut and damaged at every byte by the sweep tests.
 std::vector<TNamedBmp> StreamSweepBmps();

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 
 #include "BmpFormatCases.h"
 #include "bitmap/Exceptions.h"
@@ -101,7 +102,7 @@ TEST(DecodeBmpFormats, CutAndDamagedStreamsLoadOrAreRefused) {
                            width, height);
     }
     for (std::size_t at = 14 + 124; at < c.file.size(); ++at) {
-      for (const std::uint8_t flip : {0xFF, 0x01, 0x80}) {
+      for (const auto flip : std::initializer_list<std::uint8_t>{0xFF, 0x01, 0x80}) {
         SCOPED_TRACE("byte " + std::to_string(at) + " xor " + std::to_string(flip));
         std::vector<std::uint8_t> damaged = c.file;
         damaged[at] ^= flip;

@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "bitmap/Bitmap.h"
+#include "bmp/BmpSampler.h"
 #include "bmp/LoadFromFile.h"
 #include "support/BitmapFixtures.h"
 #include "support/BmpBuilder.h"
@@ -17,7 +19,7 @@
 
 // What a load costs in memory is set by the picture, not by the file: files far larger than
 // their pictures, made sparse so that they take no disk, load within the decoded picture's
-// size and a fixed allowance.
+// size and a fixed allowance; a preview's sample within its own.
 
 namespace {
 
@@ -128,73 +130,86 @@ TEST(LoadMemory, LongRunsPastTheRowCostTheirPictureNotTheirSize) {
 
 // One row whose stored form is decoded into another, wide enough that reading it whole would
 // pass the allowance: the row is read in pieces, each landing where its pixels belong, the
-// last one included.
-TEST(LoadMemory, LongRowsAreReadInPieces) {
-  constexpr std::int64_t kWidth = std::int64_t{1} << 26;
-  const struct {
-    const char* name;
-    std::uint16_t bits;
-    std::int64_t width;
-    std::vector<std::uint32_t> masks;
-    std::uint64_t storedPixel;  // every bit of it set
-    std::uint64_t decodedPixel;
-  } kCases[] = {
-      {"64-bit", 64, 2 * kWidth, {}, 0x2000200020002000, 0xFFFFFFFF},
-      {"32-bit 10-10-10-2",
-       32,
-       kWidth,
-       {0x3FF00000, 0xFFC00, 0x3FF, 0xC0000000},
-       0xFFFFFFFF,
-       0xFFFFFFFF},
-      {"16-bit 4-4-4-4", 16, kWidth, {0xF00, 0xF0, 0xF, 0xF000}, 0xFFFF, 0xFFFFFFFF},
-      {"2-bit", 2, 8 * kWidth, {}, 0xFF, 3},
-  };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.name);
-    TBmpBuilder b;
-    b.infoSize = c.masks.size() == 4 ? 56 : 40;
-    b.width = static_cast<std::int32_t>(c.width);
-    b.height = 1;
-    b.bitCount = c.bits;
-    b.compression = c.masks.empty() ? 0 : 3;
-    b.masks = c.masks;
-    if (c.bits == 2) {
-      b.colorsUsed = 4;
-      b.palette.resize(4);
-    }
-    const std::vector<std::uint8_t> head = b.Build();
-    const std::uint64_t stride = (static_cast<std::uint64_t>(c.width) * c.bits + 31) / 32 * 4;
-    // Stored units: a pixel, or a byte of four 2-bit pixels.
-    const std::uint64_t unit = c.bits >= 8 ? c.bits / 8u : 1;
-    const std::uint64_t perUnit = c.bits >= 8 ? 1 : 8u / c.bits;
-    const std::uint64_t units = static_cast<std::uint64_t>(c.width) / perUnit;
-    std::vector<std::uint8_t> set(unit);
-    for (std::uint64_t i = 0; i < unit; ++i) {
-      set[i] = static_cast<std::uint8_t>(c.storedPixel >> (8 * i));
-    }
-    // The first unit, one either side of a likely piece boundary, one in the middle, the last.
-    const std::uint64_t marked[] = {0, (1 << 18) / unit - 1, (1 << 18) / unit, units / 2 + 1,
-                                    units - 1};
-    std::vector<TPatch> patches;
-    for (const std::uint64_t u : marked) {
-      patches.push_back({head.size() + u * unit, set});
-    }
-    const TSparseFile file(head, head.size() + stride, patches);
-    const TBitmap bitmap = LoadWithinPicturePlusAllowance(file);
-    ASSERT_EQ(bitmap.Width(), c.width);
-    for (const std::uint64_t u : marked) {
-      SCOPED_TRACE("stored unit " + std::to_string(u));
-      const auto first = static_cast<std::int32_t>(u * perUnit);
-      EXPECT_EQ(GetPixel(bitmap, first, 0), c.decodedPixel);
-      EXPECT_EQ(GetPixel(bitmap, first + static_cast<std::int32_t>(perUnit) - 1, 0),
-                c.decodedPixel);
-      if (u + 1 < units &&
-          std::find(std::begin(marked), std::end(marked), u + 1) == std::end(marked)) {
-        EXPECT_EQ(GetPixel(bitmap, first + static_cast<std::int32_t>(perUnit), 0), 0u);
-      }
+// last one included. One test per format, as each loads a row of hundreds of megabytes.
+struct TLongRowCase {
+  const char* name;
+  std::uint16_t bits;
+  std::int64_t width;
+  std::vector<std::uint32_t> masks;
+  std::uint64_t storedPixel;  // every bit of it set
+  std::uint64_t decodedPixel;
+};
+
+void PrintTo(const TLongRowCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+constexpr std::int64_t kLongRow = std::int64_t{1} << 26;
+
+const TLongRowCase kLongRowCases[] = {
+    {"Bits64", 64, 2 * kLongRow, {}, 0x2000200020002000, 0xFFFFFFFF},
+    {"Bits32Masks10_10_10_2",
+     32,
+     kLongRow,
+     {0x3FF00000, 0xFFC00, 0x3FF, 0xC0000000},
+     0xFFFFFFFF,
+     0xFFFFFFFF},
+    {"Bits16Masks4_4_4_4", 16, kLongRow, {0xF00, 0xF0, 0xF, 0xF000}, 0xFFFF, 0xFFFFFFFF},
+    {"Bits2", 2, 8 * kLongRow, {}, 0xFF, 3},
+};
+
+class LongRows : public testing::TestWithParam<TLongRowCase> {};
+
+TEST_P(LongRows, AreReadInPieces) {
+  const TLongRowCase& c = GetParam();
+  TBmpBuilder b;
+  b.infoSize = c.masks.size() == 4 ? 56 : 40;
+  b.width = static_cast<std::int32_t>(c.width);
+  b.height = 1;
+  b.bitCount = c.bits;
+  b.compression = c.masks.empty() ? 0 : 3;
+  b.masks = c.masks;
+  if (c.bits == 2) {
+    b.colorsUsed = 4;
+    b.palette.resize(4);
+  }
+  const std::vector<std::uint8_t> head = b.Build();
+  const std::uint64_t stride = (static_cast<std::uint64_t>(c.width) * c.bits + 31) / 32 * 4;
+  // Stored units: a pixel, or a byte of four 2-bit pixels.
+  const std::uint64_t unit = c.bits >= 8 ? c.bits / 8u : 1;
+  const std::uint64_t perUnit = c.bits >= 8 ? 1 : 8u / c.bits;
+  const std::uint64_t units = static_cast<std::uint64_t>(c.width) / perUnit;
+  std::vector<std::uint8_t> set(unit);
+  for (std::uint64_t i = 0; i < unit; ++i) {
+    set[i] = static_cast<std::uint8_t>(c.storedPixel >> (8 * i));
+  }
+  // The first unit, one either side of a likely piece boundary, one in the middle, the last.
+  const std::uint64_t marked[] = {0, (1 << 18) / unit - 1, (1 << 18) / unit, units / 2 + 1,
+                                  units - 1};
+  std::vector<TPatch> patches;
+  for (const std::uint64_t u : marked) {
+    patches.push_back({head.size() + u * unit, set});
+  }
+  const TSparseFile file(head, head.size() + stride, patches);
+  const TBitmap bitmap = LoadWithinPicturePlusAllowance(file);
+  ASSERT_EQ(bitmap.Width(), c.width);
+  for (const std::uint64_t u : marked) {
+    SCOPED_TRACE("stored unit " + std::to_string(u));
+    const auto first = static_cast<std::int32_t>(u * perUnit);
+    EXPECT_EQ(GetPixel(bitmap, first, 0), c.decodedPixel);
+    EXPECT_EQ(GetPixel(bitmap, first + static_cast<std::int32_t>(perUnit) - 1, 0), c.decodedPixel);
+    if (u + 1 < units &&
+        std::find(std::begin(marked), std::end(marked), u + 1) == std::end(marked)) {
+      EXPECT_EQ(GetPixel(bitmap, first + static_cast<std::int32_t>(perUnit), 0), 0u);
     }
   }
 }
+
+std::string CaseName(const testing::TestParamInfo<TLongRowCase>& info) {
+  return info.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(LoadMemory, LongRows, testing::ValuesIn(kLongRowCases), CaseName);
 
 // Loading a picture over another needs room for both, and no more: the storage kept back from
 // the one before them gives way. Under a limit that fits two 256 MiB pictures, the same file
@@ -216,6 +231,46 @@ TEST(LoadMemory, RepeatedLoadsFitWhereTheFirstTwoDid) {
     }
     return GetPixel(bitmap, 0, 8191) == 0x030201u;
   }));
+}
+
+// The preview's sample costs what its box holds, not what the picture would: whole files of
+// huge pictures, sparse so that they take no disk, sample within a small allowance.
+TEST(SampleMemory, HugePicturesCostTheirSampleNotTheirSize) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's shadow memory and quarantine count as resident memory";
+#endif
+  constexpr std::uint64_t kSampleAllowance = 16 * kMiB;
+  const struct {
+    const char* name;
+    std::int32_t width;
+    std::int32_t height;
+    std::uint16_t bits;
+  } kCases[] = {
+      {"65537 x 65537, 1 bit", 65537, 65537, 1},
+      {"23000 x 23000, 32 bits", 23000, 23000, 32},
+      {"2147483647 x 1, 1 bit", 2147483647, 1, 1},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TBmpBuilder b;
+    b.width = c.width;
+    b.height = c.height;
+    b.bitCount = c.bits;
+    if (c.bits == 1) {
+      b.palette = {{255, 255, 255}, {0, 0, 0}};
+    }
+    const std::vector<std::uint8_t> head = b.Build();
+    const std::uint64_t stride = (static_cast<std::uint64_t>(c.width) * c.bits + 31) / 32 * 4;
+    const TSparseFile file(head, head.size() + stride * static_cast<std::uint64_t>(c.height));
+    ASSERT_TRUE(ResetPeak());
+    const std::uint64_t before = StatusBytes("VmRSS");
+    const TBmpSample sample = SampleBmpFile(file.Path(), 220, 240);
+    const std::uint64_t peak = StatusBytes("VmHWM");
+    EXPECT_LE(peak, before + kSampleAllowance) << (peak - before) / kMiB << " MiB";
+    ASSERT_EQ(sample.kind, TBmpSample::TKind::kSampled) << sample.reason;
+    EXPECT_EQ(sample.width, c.width);
+    EXPECT_EQ(RgbaPixels(sample.picture).front(), c.bits == 1 ? 0xFFFFFFFFu : 0x000000FFu);
+  }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "BmpCases.h"
 #include "bitmap/Exceptions.h"
 #include "bmp/BmpDecoder.h"
+#include "bmp/BmpSourceDecoder.h"
 #include "support/BitmapFixtures.h"
 #include "support/BmpBuilder.h"
 

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 #include <png.h>
+#include <zlib.h>
 
 #include <cmath>
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +16,7 @@
 
 #include "bitmap/Bitmap.h"
 #include "bitmap/Exceptions.h"
+#include "bitmap/PixelFormat.h"
 #include "bitmap/RgbaConversion.h"
 #include "bmp/LoadFromFile.h"
 #include "support/BitmapFixtures.h"
@@ -49,6 +52,72 @@ const std::map<std::string, std::string> kRecovered = {
     {"b/badplanes.bmp", "ref/pal1.png"},
     {"b/rletopdown.bmp", "ref/pal8.png"},
 };
+
+// The other bad files that load though the suite gives them no rendering, each pinned by its
+// size, format and the CRC-32 of its pixels as RGBA (top row first, as ToRgba32 gives them),
+// and why that picture is the right one for the damage. Each was looked at once. Run-length
+// codes are taken as written: a run is cut at the row's end, a delta may carry the position
+// past it or past the top, and a pixel that no code reaches keeps index 0 (purple in these).
+struct TPinned {
+  std::int32_t width;
+  std::int32_t height;
+  TPixelFormat format;
+  std::uint32_t crc;
+  const char* reason;
+};
+
+const std::map<std::string, TPinned> kPinned = {
+    {"b/badbitssize.bmp",
+     {127, 64, TPixelFormat::pf1bit, 0xEB74525F,
+      "the image size is not needed for uncompressed rows: the pixels of g/pal1.bmp"}},
+    {"b/baddens1.bmp",
+     {127, 64, TPixelFormat::pf1bit, 0xEB74525F,
+      "the density does not change a pixel: the pixels of g/pal1.bmp"}},
+    {"b/baddens2.bmp",
+     {127, 64, TPixelFormat::pf1bit, 0xEB74525F,
+      "the density does not change a pixel: the pixels of g/pal1.bmp"}},
+    {"b/badfilesize.bmp",
+     {127, 64, TPixelFormat::pf1bit, 0xEB74525F,
+      "the file's own size holds every row, whatever the header says: the pixels of g/pal1.bmp"}},
+    {"b/badpalettesize.bmp",
+     {127, 64, TPixelFormat::pf8bit, 0x0DC3DB86,
+      "the palette is the 252 colours before the pixels, not the count: the pixels of g/pal8.bmp"}},
+    {"b/badrle4.bmp",
+     {127, 64, TPixelFormat::pf4bit, 0x01E9BC80,
+      "runs too long for their rows are cut at the edge; deltas then carry the rows past the top"}},
+    {"b/badrle4bis.bmp",
+     {127, 64, TPixelFormat::pf4bit, 0x175B3BFD,
+      "a delta past the row's end leaves the rest of that row unset; the rows above decode whole"}},
+    {"b/badrle4ter.bmp",
+     {127, 64, TPixelFormat::pf4bit, 0x896FF281,
+      "deltas past the row's end and a row up: the left of every few rows, the rest unset"}},
+    {"b/badrle.bmp",
+     {127, 64, TPixelFormat::pf8bit, 0x104F8B2A,
+      "runs too long for their rows are cut at the edge; deltas then carry the rows past the top"}},
+    {"b/badrlebis.bmp",
+     {127, 64, TPixelFormat::pf8bit, 0x2BC62917,
+      "a delta past the row's end leaves the rest of that row unset; the rows above decode whole"}},
+    {"b/badrleter.bmp",
+     {127, 64, TPixelFormat::pf8bit, 0xC763FE71,
+      "deltas past the row's end and a row up: the left of every few rows, the rest unset"}},
+    {"b/pal8badindex.bmp",
+     {127, 64, TPixelFormat::pf8bit, 0x0A6027FF,
+      "indices past the 101 colours show black, the others their colours, those of g/pal8.bmp"}},
+    {"b/shortfile.bmp",
+     {127, 64, TPixelFormat::pf1bit, 0xEC17D517,
+      "cut after 13 rows and 24 pixels, which are g/pal1.bmp's; the rows not held are black"}},
+};
+
+std::string Hex(std::uint32_t value) {
+  char text[11];
+  std::snprintf(text, sizeof text, "0x%08X", value);
+  return text;
+}
+
+std::uint32_t Crc32(const std::vector<std::uint8_t>& bytes) {
+  return static_cast<std::uint32_t>(
+      crc32(crc32(0, nullptr, 0), bytes.data(), static_cast<uInt>(bytes.size())));
+}
 
 std::vector<std::string> Split(const std::string& text, char separator) {
   std::vector<std::string> parts;
@@ -329,9 +398,17 @@ TEST_P(Conformance, LoadsAsExpected) {
     EXPECT_TRUE(difference.empty()) << recovered->second << ": " << difference;
     return;
   }
-  if (file.references.empty()) {
+  if (const auto pinned = kPinned.find(file.path); pinned != kPinned.end()) {
+    const TPinned& expected = pinned->second;
+    SCOPED_TRACE(expected.reason);
+    EXPECT_EQ(decoded.width, expected.width);
+    EXPECT_EQ(decoded.height, expected.height);
+    EXPECT_EQ(FormatName(bitmap.PixelFormat()), FormatName(expected.format));
+    EXPECT_EQ(Hex(Crc32(decoded.pixels)), Hex(expected.crc)) << "CRC-32 of the RGBA pixels";
     return;
   }
+  ASSERT_FALSE(file.references.empty())
+      << "loads, but has no reference and no pinned checksum: look at the picture and pin it";
   std::string differences;
   for (const auto& reference : file.references) {
     const std::string difference =
@@ -383,6 +460,9 @@ TEST(ConformanceSuite, IsPresentAndComplete) {
     EXPECT_TRUE(listed.count(path)) << path;
   }
   for (const auto& [path, reference] : kRecovered) {
+    EXPECT_TRUE(listed.count(path)) << path;
+  }
+  for (const auto& [path, pinned] : kPinned) {
     EXPECT_TRUE(listed.count(path)) << path;
   }
 }

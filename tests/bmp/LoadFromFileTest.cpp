@@ -2,12 +2,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
 #include "BmpCases.h"
 #include "BmpShrinking.h"
+#include "TempDir.h"
 #include "bitmap/Bitmap.h"
 #include "bitmap/Exceptions.h"
 #include "bmp/BmpDecoder.h"
@@ -18,35 +17,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-class TTempDir {
- public:
-  TTempDir() {
-    std::string pattern = (fs::path(testing::TempDir()) / "flipside-bmp-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-      throw std::runtime_error("cannot make a temporary directory");
-    }
-    path_ = pattern;
-  }
-  ~TTempDir() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  TTempDir(const TTempDir&) = delete;
-  TTempDir& operator=(const TTempDir&) = delete;
-
-  fs::path Write(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
-    const fs::path file = path_ / name;
-    std::ofstream(file, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-    return file;
-  }
-  const fs::path& Path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 // The message names the file and the reason; the bitmap keeps its very image.
 void ExpectRefused(const fs::path& path, const std::string& reason) {

@@ -165,10 +165,8 @@ TEST(RotateCounterClockwise, LeavesNothingOfAnEarlierPictureInReusedStorage) {
       const std::uint8_t* row = rotated.ConstScanLine(y);
       const std::size_t whole =
           static_cast<std::size_t>(side) * static_cast<std::size_t>(rotated.BitsPerPixel()) / 8;
-      const std::uint8_t lastByteMask =
-          whole < rotated.RowBytes()
-              ? static_cast<std::uint8_t>(0xFF >> (side * rotated.BitsPerPixel() % 8))
-              : 0;
+      const auto lastByteMask = static_cast<std::uint8_t>(
+          whole < rotated.RowBytes() ? 0xFF >> (side * rotated.BitsPerPixel() % 8) : 0);
       if (lastByteMask != 0) {
         ASSERT_EQ(row[whole] & lastByteMask, 0) << "row " << y;
       }

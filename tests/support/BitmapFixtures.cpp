@@ -1,6 +1,7 @@
 #include "support/BitmapFixtures.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "bitmap/RgbaConversion.h"
@@ -15,7 +16,7 @@ std::uint64_t PixelMask(int bits) {
 std::uint8_t TailMask(const TBitmap& bitmap) {
   const auto usedBits = static_cast<unsigned>(
       (static_cast<std::uint64_t>(bitmap.Width()) * bitmap.BitsPerPixel()) % 8);
-  return usedBits == 0 ? 0 : static_cast<std::uint8_t>(0xFFu >> usedBits);
+  return static_cast<std::uint8_t>(usedBits == 0 ? 0 : 0xFFu >> usedBits);
 }
 
 }  // namespace
@@ -131,6 +132,81 @@ TBitmap Marker() {
   bitmap.SetSize(3, 2);
   bitmap.ScanLine(0)[1] = 7;
   return bitmap;
+}
+
+const char* LayoutName(THashedLayout layout) {
+  switch (layout) {
+    case THashedLayout::k1Bit:
+      return "1 bit";
+    case THashedLayout::k4Bit:
+      return "4 bits";
+    case THashedLayout::k24Bit:
+      return "24 bits";
+    case THashedLayout::k32BitJunk:
+      return "32 bits, fourth byte junk";
+    case THashedLayout::k32BitAlpha:
+      return "32 bits with alpha";
+    case THashedLayout::kCustom12:
+      return "custom 12 bits";
+  }
+  return "?";
+}
+
+TBitmap MakeHashed(THashedLayout layout, std::int32_t width, std::int32_t height) {
+  TBitmap bitmap;
+  switch (layout) {
+    case THashedLayout::k1Bit: {
+      bitmap.SetPixelFormat(TPixelFormat::pf1bit);
+      const TPaletteEntry palette[] = {{250, 240, 230}, {10, 60, 110}};
+      bitmap.SetPalette(palette);
+      break;
+    }
+    case THashedLayout::k4Bit: {
+      bitmap.SetPixelFormat(TPixelFormat::pf4bit);
+      std::vector<TPaletteEntry> palette;
+      for (int i = 0; i < 16; ++i) {
+        palette.push_back({static_cast<std::uint8_t>(i * 16),
+                           static_cast<std::uint8_t>(255 - i * 9),
+                           static_cast<std::uint8_t>(i * i)});
+      }
+      bitmap.SetPalette(palette);
+      break;
+    }
+    case THashedLayout::k24Bit:
+      bitmap.SetPixelFormat(TPixelFormat::pf24bit);
+      break;
+    case THashedLayout::k32BitJunk:
+      bitmap.SetPixelFormat(TPixelFormat::pf32bit);
+      break;
+    case THashedLayout::k32BitAlpha:
+      bitmap.SetPixelFormat(TPixelFormat::pf32bit);
+      bitmap.SetAlphaChannel(true);
+      break;
+    case THashedLayout::kCustom12:
+      bitmap.SetCustomFormat(12, {0xF00, 0x0F0, 0x00F, 0});
+      break;
+  }
+  bitmap.SetSize(width, height);
+  for (std::int32_t y = 0; y < height; ++y) {
+    for (std::int32_t x = 0; x < width; ++x) {
+      SetPixel(
+          bitmap, x, y,
+          (static_cast<std::uint64_t>(x) * 2654435761u + static_cast<std::uint64_t>(y) * 40503u) >>
+              7);
+    }
+  }
+  return bitmap;
+}
+
+bool Near(std::uint32_t a, std::uint32_t b, int tolerance) {
+  for (int shift = 0; shift < 32; shift += 8) {
+    const int difference =
+        static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+    if (std::abs(difference) > tolerance) {
+      return false;
+    }
+  }
+  return true;
 }
 
 std::vector<std::uint32_t> RgbaPixels(const TBitmap& bitmap) {

@@ -42,6 +42,18 @@ bool PaddingIntact(const TBitmap& bitmap);
 // 8 bits, 3 x 2, all 0 but pixel (1, 0), which is 7.
 TBitmap Marker();
 
+// Pictures whose pixels are a hash of their place, in the layouts that a view or a scaler reads
+// each its own way: bytes that are channels (24 bits; 32 bits whose fourth byte is junk, as
+// in bitmaps without alpha), converted pixels (4-bit indices, 12-bit custom masks, 32 bits with
+// alpha of every value), and 1-bit indices.
+enum class THashedLayout { k1Bit, k4Bit, k24Bit, k32BitJunk, k32BitAlpha, kCustom12 };
+const char* LayoutName(THashedLayout layout);
+TBitmap MakeHashed(THashedLayout layout, std::int32_t width, std::int32_t height);
+
+// Whether every channel of two colours (0xAARRGGBB or 0xRRGGBBAA alike) differs by at most
+// `tolerance`.
+bool Near(std::uint32_t a, std::uint32_t b, int tolerance);
+
 // Every pixel as 0xRRGGBBAA, row by row from the top, as the RGBA conversion gives it.
 std::vector<std::uint32_t> RgbaPixels(const TBitmap& bitmap);
 // The values as eight hex digits each, for test messages.

@@ -96,6 +96,18 @@ std::vector<std::uint8_t> Bytes(std::initializer_list<int> values) {
   return out;
 }
 
+std::vector<std::uint8_t> BlankRle8File(std::int32_t side, std::size_t padding) {
+  TBmpBuilder b;
+  b.width = side;
+  b.height = side;
+  b.bitCount = 8;
+  b.compression = 1;
+  b.palette = {{255, 255, 255}, {0, 0, 0}};
+  b.pixels = Bytes({0, 1});  // end of the picture
+  b.pixels.resize(b.pixels.size() + padding);
+  return b.Build();
+}
+
 std::vector<std::uint8_t> Prefix(const std::vector<std::uint8_t>& file, std::size_t length) {
   return {file.begin(), file.begin() + static_cast<std::ptrdiff_t>(std::min(length, file.size()))};
 }

@@ -38,5 +38,9 @@ std::vector<std::uint8_t> PackRows(int bits, const std::vector<std::vector<std::
 // A little-endian byte string, for RLE streams and other hand-made data.
 std::vector<std::uint8_t> Bytes(std::initializer_list<int> values);
 
+// A run-length (RLE8) file of `side` x `side` pixels whose codes end the picture at once, so
+// that every pixel is index 0, white (index 1 is black); `padding` zero bytes follow the codes.
+std::vector<std::uint8_t> BlankRle8File(std::int32_t side, std::size_t padding = 0);
+
 // The first `length` bytes of a file.
 std::vector<std::uint8_t> Prefix(const std::vector<std::uint8_t>& file, std::size_t length);

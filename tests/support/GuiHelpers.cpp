@@ -23,7 +23,7 @@
 #include "bitmap/RgbaConversion.h"
 #include "support/BmpBuilder.h"
 #include "ui/main.h"
-#include "widgets/Image.h"
+#include "view/Image.h"
 
 namespace {
 
@@ -182,6 +182,11 @@ int TAccessibleEventRecorder::Count(const QObject* object, QAccessible::Event ty
   return count;
 }
 
+TAccessibleImage AccessibleImage(QWidget* widget) {
+  QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+  return {accessible, accessible != nullptr ? accessible->imageInterface() : nullptr};
+}
+
 void TypeFileName(QFileDialog& dialog, const QString& text) {
   auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
   ASSERT_NE(edit, nullptr);
@@ -287,11 +292,6 @@ std::vector<QRgb> Colours(const QImage& image, const QRect& area) {
     }
   }
   return colours;
-}
-
-bool Near(QRgb a, QRgb b, int tolerance) {
-  return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
-         std::abs(qBlue(a) - qBlue(b)) <= tolerance && std::abs(qAlpha(a) - qAlpha(b)) <= tolerance;
 }
 
 QRect DrawnBounds(const QImage& image, QRgb background) {

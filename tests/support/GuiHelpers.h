@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bitmap/Bitmap.h"
+#include "support/BitmapFixtures.h"
 
 class QFileDialog;
 class TMainForm;
@@ -97,6 +98,13 @@ class TAccessibleEventRecorder {
   std::vector<TEvent> events_;
 };
 
+// The accessible interface of a widget, with its image interface (null where it has none).
+struct TAccessibleImage {
+  QAccessibleInterface* accessible;
+  QAccessibleImageInterface* image;
+};
+TAccessibleImage AccessibleImage(QWidget* widget);
+
 // In a file dialog: types `text` into the file name field the way a user does, with the field
 // focused (Qt's dialog treats typing differently otherwise).
 void TypeFileName(QFileDialog& dialog, const QString& text);
@@ -121,9 +129,6 @@ QRgb ColourAt(const TBitmap& bitmap, std::int32_t x, std::int32_t y);
 // The colours of every pixel, row by row.
 std::vector<QRgb> Colours(const TBitmap& bitmap);
 std::vector<QRgb> Colours(const QImage& image, const QRect& area);
-
-// Whether every channel of two colours differs by at most `tolerance`.
-bool Near(QRgb a, QRgb b, int tolerance);
 
 // The smallest rectangle holding every pixel of another colour than the background.
 QRect DrawnBounds(const QImage& image, QRgb background);

@@ -5,8 +5,8 @@
 
 #include <QtGlobal>
 
+#include "controls/Application.h"
 #include "support/GuiHelpers.h"
-#include "widgets/Application.h"
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);

@@ -41,6 +41,15 @@ bool ResetPeak() {
   return static_cast<bool>(clear);
 }
 
+bool StartPeakCount(std::uint64_t& before) {
+  if (!ResetPeak()) {
+    return false;
+  }
+  constexpr std::uint64_t kSlack = std::uint64_t{1} << 20;
+  before = StatusBytes("VmRSS");
+  return before > 0 && StatusBytes("VmHWM") <= before + kSlack;
+}
+
 bool AddressSpaceLimitsApply() {
 #if defined(__SANITIZE_ADDRESS__)
   return false;

@@ -14,6 +14,10 @@ std::uint64_t AvailableMemory();
 // Starts the peak-memory count (VmHWM) over from the present size; false where it cannot.
 bool ResetPeak();
 
+// Starts the peak count over and puts the present size (VmRSS) in `before`; false where the
+// count did not really start over, so that a bound on the peak would say nothing.
+bool StartPeakCount(std::uint64_t& before);
+
 // Whether a limit on the address space means what it says: not under AddressSanitizer, whose
 // shadow memory takes terabytes of it.
 bool AddressSpaceLimitsApply();

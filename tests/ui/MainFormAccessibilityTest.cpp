@@ -4,11 +4,11 @@
 #include <QAccessible>
 #include <QApplication>
 
+#include "controls/Button.h"
+#include "controls/CheckBox.h"
 #include "support/GuiHelpers.h"
 #include "ui/main.h"
-#include "widgets/Button.h"
-#include "widgets/CheckBox.h"
-#include "widgets/Image.h"
+#include "view/Image.h"
 
 namespace {
 

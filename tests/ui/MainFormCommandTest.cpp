@@ -3,13 +3,13 @@
 #include <QApplication>
 #include <QTest>
 
+#include "controls/Application.h"
+#include "controls/Button.h"
+#include "controls/CheckBox.h"
 #include "imaging/ImgFlip.h"
 #include "support/GuiHelpers.h"
 #include "ui/main.h"
-#include "widgets/Application.h"
-#include "widgets/Button.h"
-#include "widgets/CheckBox.h"
-#include "widgets/Image.h"
+#include "view/Image.h"
 
 namespace {
 

@@ -5,13 +5,13 @@
 #include <QScreen>
 #include <QTest>
 
+#include "chooser/OpenPictureDialog.h"
+#include "controls/Button.h"
+#include "controls/CheckBox.h"
+#include "controls/Panel.h"
 #include "support/GuiHelpers.h"
 #include "ui/main.h"
-#include "widgets/Button.h"
-#include "widgets/CheckBox.h"
-#include "widgets/Image.h"
-#include "widgets/OpenPictureDialog.h"
-#include "widgets/Panel.h"
+#include "view/Image.h"
 
 namespace {
 

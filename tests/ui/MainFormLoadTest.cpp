@@ -10,10 +10,10 @@
 #include <QUrl>
 
 #include "bmp/LoadFromFile.h"
+#include "controls/Button.h"
 #include "support/GuiHelpers.h"
 #include "ui/main.h"
-#include "widgets/Button.h"
-#include "widgets/Image.h"
+#include "view/Image.h"
 
 namespace {
 

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <optional>
+
+#include <QImage>
+#include <QRect>
+#include <QSize>
+#include <QTimer>
+#include <QWidget>
+
+#include "bitmap/RowConversion.h"
+#include "view/Picture.h"
+#include "view/PictureAccessible.h"
+
+// Shows a picture: stretched to fill the view without keeping its proportions when Stretch is
+// on (Stretch wins over Center); otherwise at its own size, one picture pixel per device
+// pixel, centred when Center is on and in the top-left corner when not. The view paints
+// nothing else, so what lies behind it shows wherever the picture does not cover it or is
+// transparent. Painting costs what the view shows: only the visible part of the picture is
+// converted, and a stretched picture is scaled once per size of the view. For assistive
+// technology it is an image described by its picture.
+class TImage : public QWidget, public TAccessiblePicture {
+  Q_OBJECT
+  Q_PROPERTY(bool Stretch READ Stretch WRITE SetStretch)
+  Q_PROPERTY(bool Center READ Center WRITE SetCenter)
+
+ public:
+  explicit TImage(QWidget* parent = nullptr);
+
+  TPicture& Picture() noexcept { return picture_; }
+  const TPicture& Picture() const noexcept { return picture_; }
+
+  bool Stretch() const noexcept { return stretch_; }
+  void SetStretch(bool stretch);
+  bool Center() const noexcept { return center_; }
+  void SetCenter(bool center);
+
+  // Where the picture lands, in device pixels of the view.
+  QRect PictureRect() const;
+
+  QString PictureDescription() const override;
+  QRect ShownPictureRect() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void PictureChanged();
+  QSize DeviceSize() const;
+  void PaintOwnSize(QPainter& painter, const QRect& dirty);
+  void PaintStretched(QPainter& painter);
+  void Rescale();
+
+  TPicture picture_;
+  std::optional<TRowConverter> converter_;
+  // The part of the picture the view showed last at its own size, converted, and where it lies
+  // in the picture: repaints of what it holds only draw it again.
+  QImage shownPart_;
+  QRect shownPartRect_;
+  // The picture scaled for a stretched view, for the size it was scaled to; after a resize it
+  // is drawn scaled once more until the resizing pauses.
+  QImage stretchedImage_;
+  QTimer rescale_;
+  bool stretch_ = false;
+  bool center_ = false;
+};

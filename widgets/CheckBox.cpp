@@ -1,5 +1,0 @@
-#include "widgets/CheckBox.h"
-
-TCheckBox::TCheckBox(QWidget* parent) : QCheckBox(parent) {
-  connect(this, &QAbstractButton::toggled, this, [this] { DoClick(this); });
-}
