@@ -20,11 +20,12 @@
 namespace FLIPSIDE_SIMD_LEVEL {
 namespace {
 
-// The order of 16 bytes that reverses the pixels of PixelBytes bytes in the first Bytes.
+// A shuffle order or table of 16 bytes, one lane's.
 struct TByteOrder {
   uint8_t bytes[16];
 };
 
+// The order that reverses the pixels of PixelBytes bytes in the first Bytes of a lane.
 template <size_t PixelBytes, size_t Bytes>
 constexpr TByteOrder kPixelReversal = [] {
   TByteOrder order{};
