@@ -29,16 +29,6 @@ struct TVec32 : TVectorOps<32> {
   static TReg EveryLane(const uint8_t* p) { return _mm256_broadcastsi128_si256(TVec16::Load(p)); }
 
   static TReg Shuffle(TReg v, TReg order) { return _mm256_shuffle_epi8(v, order); }
-  template <size_t ElementBytes, bool High>
-  static TReg Unpack(TReg a, TReg b) {
-    if constexpr (ElementBytes == 1) {
-      return High ? _mm256_unpackhi_epi8(a, b) : _mm256_unpacklo_epi8(a, b);
-    } else if constexpr (ElementBytes == 2) {
-      return High ? _mm256_unpackhi_epi16(a, b) : _mm256_unpacklo_epi16(a, b);
-    }
-    return High ? _mm256_unpackhi_epi32(a, b) : _mm256_unpacklo_epi32(a, b);
-  }
-
   static std::uint32_t MoveMask(TReg v) {
     return static_cast<std::uint32_t>(_mm256_movemask_epi8(v));
   }
