@@ -18,8 +18,11 @@ foreach(object IN LISTS OBJECTS)
   endif()
   string(REPLACE "\n" ";" symbols "${symbols}")
   foreach(line IN LISTS symbols)
-    # Local symbols have a lower-case type (t, d, b, r); the sanitizer's own markers are no code.
-    if(line MATCHES "^[0-9a-f]* [tdbrn] " OR line MATCHES " __(odr_)?asan" OR line STREQUAL "")
+    # Local symbols have a lower-case type (t, d, b, r). No code either: the sanitizer's own
+    # markers, and the pointer to the C++ exception personality routine that every unit with
+    # unwinding cleanups shares.
+    if(line MATCHES "^[0-9a-f]* [tdbrn] " OR line MATCHES " __(odr_)?asan"
+       OR line MATCHES " DW\\.ref\\.__gxx_personality_v0$" OR line STREQUAL "")
       continue()
     endif()
     if(NOT line MATCHES "^[0-9a-f]* [A-Za-z] ${level}::")
