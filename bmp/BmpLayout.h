@@ -4,6 +4,7 @@
 
 #include "bitmap/ColorMasks.h"
 #include "bitmap/PixelFormat.h"
+#include "bitmap/PixelLimit.h"
 #include "bmp/BmpHeaders.h"
 
 // How the stored pixels become the bitmap's.
@@ -59,9 +60,6 @@ inline std::uint64_t MapStoredRow(const TBmpLayout& layout, std::uint64_t i) {
 inline std::uint64_t StoredRowOffset(const TBmpLayout& layout, std::uint64_t i) {
   return layout.pixelOffset + i * layout.stride;
 }
-
-// The most pixel memory a decoded picture may take.
-inline constexpr std::uint64_t kMaxPixelBytes = std::uint64_t{1} << 31;
 
 // The one validation step: checks the headers' values against each other, the file's size
 // and the limits, and says how to decode. Raises EInvalidGraphic with the reason.
