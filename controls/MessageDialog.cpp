@@ -6,6 +6,7 @@
 #include <QShowEvent>
 #include <QWidget>
 
+#include "controls/DialogFrame.h"
 #include "controls/Modal.h"
 
 namespace {
@@ -82,6 +83,7 @@ TKind KindOf(TMsgDlgType type) {
 void ShowMessageBox(const QString& caption, const QString& text, QMessageBox::Icon icon) {
   TCentredMessageBox box(icon, caption, text, QMessageBox::Ok, MessageParent());
   box.setWindowModality(Qt::ApplicationModal);
+  SetDialogFrame(box);  // after the modality, which gives the box Qt's default hints again
   ExecModal(box);
 }
 

@@ -1,8 +1,9 @@
 # Sourced by the end-to-end scripts that run the real program on a virtual X display without
 # a window manager. Their arguments are PROGRAM CLOSE_WINDOW_TOOL; this file starts a virtual
 # X display of the script's own, gives it a work folder, and the means to start the program,
-# find its windows, fail with what the program said, and close the main window expecting
-# status 0. Processes a script starts beside the program go in `helpers`, ended on the way out.
+# find its windows, fail with what the program said, and close the main window (or wait for the
+# program to end) expecting status 0. Processes a script starts beside the program go in
+# `helpers`, ended on the way out.
 
 program=$1
 close_window=$2
@@ -86,17 +87,22 @@ find_window() {
   echo "$found"
 }
 
-# Closes the window as a window manager's close button does and expects the program to end
-# with status 0.
-close_and_expect_success() {
+# Waits for the program to end, after what the argument says, and expects status 0.
+expect_exit_after() {
   local status=0
-  "$close_window" "$1"
   for _ in $(seq 600); do
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.05
   done
-  kill -0 "$pid" 2>/dev/null && fail "the program still runs after its window was closed"
+  kill -0 "$pid" 2>/dev/null && fail "the program still runs after $1"
   wait "$pid" || status=$?
   pid=
-  [ "$status" = 0 ] || fail "the program ended with status $status"
+  [ "$status" = 0 ] || fail "the program ended with status $status after $1"
+}
+
+# Closes the window as a window manager's close button does and expects the program to end
+# with status 0.
+close_and_expect_success() {
+  "$close_window" "$1"
+  expect_exit_after "its window was closed"
 }

@@ -7,6 +7,7 @@
 #include "controls/Announcement.h"
 #include "controls/Button.h"
 #include "controls/CheckBox.h"
+#include "controls/Shortcut.h"
 #include "support/GuiHelpers.h"
 #include "ui/main.h"
 #include "view/Image.h"
@@ -36,6 +37,10 @@ TEST(MainFormAccessibility, TheWindowIsAWindowNamedByItsCaption) {
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(window->role(), QAccessible::Window);
   EXPECT_EQ(window->text(QAccessible::Name), QStringLiteral("Main Form"));
+  // The window has no button to close it but its frame's: its description names the keys.
+  EXPECT_EQ(window->text(QAccessible::Description),
+            NamedSequences({QKeySequence::Quit, QKeySequence::Close}) +
+                QStringLiteral(" closes the window"));
 }
 
 TEST(MainFormAccessibility, EachControlIsFoundByRoleAndByTheCaptionItShows) {
@@ -43,14 +48,19 @@ TEST(MainFormAccessibility, EachControlIsFoundByRoleAndByTheCaptionItShows) {
   const struct {
     QAbstractButton* control;
     QAccessible::Role role;
-    const char* description;
+    QString description;
   } kControls[] = {
-      {form->btnLoad, QAccessible::Button, "Load a Windows bitmap (BMP) file"},
-      {form->btnFlipV, QAccessible::Button, "Vertical flip: mirror left to right"},
-      {form->btnFlipH, QAccessible::Button, "Horizontal flip: mirror top to bottom"},
-      {form->btnRotate, QAccessible::Button, "Turn a quarter turn counter-clockwise"},
-      {form->chbStretch, QAccessible::CheckBox, "Stretch the picture to fill the window"},
-      {form->chbCenter, QAccessible::CheckBox, "Center the picture in the window"},
+      {form->btnLoad, QAccessible::Button,
+       QStringLiteral("Load a Windows bitmap (BMP) file (%1)")
+           .arg(NamedSequences({QKeySequence::Open}))},
+      {form->btnFlipV, QAccessible::Button, QStringLiteral("Vertical flip: mirror left to right")},
+      {form->btnFlipH, QAccessible::Button,
+       QStringLiteral("Horizontal flip: mirror top to bottom")},
+      {form->btnRotate, QAccessible::Button,
+       QStringLiteral("Turn a quarter turn counter-clockwise")},
+      {form->chbStretch, QAccessible::CheckBox,
+       QStringLiteral("Stretch the picture to fill the window")},
+      {form->chbCenter, QAccessible::CheckBox, QStringLiteral("Center the picture in the window")},
   };
   for (const auto& c : kControls) {
     SCOPED_TRACE(c.control->objectName().toStdString());
@@ -60,7 +70,8 @@ TEST(MainFormAccessibility, EachControlIsFoundByRoleAndByTheCaptionItShows) {
     // A voice-control user says what the control shows.
     EXPECT_TRUE(accessible->text(QAccessible::Name).contains(c.control->text()))
         << accessible->text(QAccessible::Name).toStdString();
-    EXPECT_EQ(accessible->text(QAccessible::Description), QString::fromUtf8(c.description));
+    EXPECT_EQ(accessible->text(QAccessible::Description), c.description);
+    EXPECT_EQ(StandingDescription(*c.control), c.description);
     EXPECT_FALSE(accessible->state().invisible);
   }
 }
