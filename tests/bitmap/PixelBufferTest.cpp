@@ -226,7 +226,13 @@ TEST(PixelBuffer, PreparesNoSpareWhereItWouldNotServe) {
       EXPECT_TRUE(std::all_of(shown.Data(), shown.Data() + c.size, [](auto b) { return b == 0; }));
     }
     const std::uint64_t before = StatusBytes("VmSize");
-    EXPECT_TRUE(shown.PrepareForNext(c.readied, std::chrono::seconds(1)));
+    // A piece a call whatever the machine's load; moving a written picture onto huge pages
+    // is work too, but readies nothing.
+    int calls = 1;
+    while (!shown.PrepareForNext(c.readied, std::chrono::nanoseconds(0)) && calls < 100) {
+      ++calls;
+    }
+    EXPECT_LT(calls, 100) << "the work never ends";
     EXPECT_LT(MappedSince(before), static_cast<std::int64_t>(kMiB));
   }
 }
