@@ -3,9 +3,9 @@
 #include "bitmap/PixelFormat.h"
 #include "bmp/BmpColorProfile.h"
 #include "bmp/BmpEmbedded.h"
-#include "bmp/BmpHuffman.h"
 #include "bmp/BmpLayout.h"
 #include "bmp/BmpPlan.h"
+#include "bmp/BmpRowSink.h"
 #include "bmp/BmpRows.h"
 #include "bmp/BmpSourceDecoder.h"
 
@@ -49,9 +49,10 @@ void DecodePixels(const TBmpLayout& layout, TBmpSource& source, TBitmap& bitmap)
     case TBmpEncoding::kRle4:
     case TBmpEncoding::kRle8:
     case TBmpEncoding::kRle24:
-      return DecodeRleRows(layout, source, bitmap);
-    case TBmpEncoding::kHuffman:
-      return DecodeHuffmanRows(layout, source, bitmap);
+    case TBmpEncoding::kHuffman: {
+      TBitmapRowSink sink(bitmap);
+      return DecodeRunCodedRows(layout, source, sink);
+    }
     case TBmpEncoding::kJpeg:
     case TBmpEncoding::kPng:
       return;

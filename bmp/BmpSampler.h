@@ -2,26 +2,31 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "bitmap/Bitmap.h"
 #include "bitmap/PixelFormat.h"
 
 // Public: the file chooser's preview of a file, read the way LoadFromFile reads it but only as
-// far as a small picture needs, so that it costs the same whatever size the file declares: the
-// headers, then for uncompressed pixels only the bytes under the sampled points, through
-// positioned reads; compressed pixels are decoded, within a budget. It says whether the file is
-// a Windows bitmap at all, whether Load would refuse it, and what Load would give.
+// far as a small picture needs, so that it costs the same whatever size the file declares. A
+// picture small enough is decoded whole; a larger one is sampled on a grid a few times finer
+// than the preview, its headers read and then, for uncompressed pixels, only the bytes under
+// the sampled points, through positioned reads, and for run-length and Huffman pixels the
+// whole stream, decoded a row at a time, within a budget of file bytes. It says whether the
+// file is a Windows bitmap at all, whether Load would refuse it, and what Load would give.
 struct TBmpSample {
   enum class TKind : std::uint8_t {
     kNotBitmap,   // does not begin as a bitmap: a file of another type, for other readers
     kEmpty,       // zero bytes, which load as an empty picture
     kRefused,     // a bitmap that Load refuses; `reason` says why, as Load does
-    kPastBudget,  // loads as far as its headers tell, but its compressed pixels would cost
-                  // too much to decode for a preview
+    kPastBudget,  // loads as far as its headers tell, but its pixels would cost too much to
+                  // decode for a preview
     kSampled,     // loads; `picture` shows it
   };
   TKind kind = TKind::kNotBitmap;
   std::string reason;
+  // kRefused: the file could not be opened or read, rather than refused for what it holds.
+  bool unreadable = false;
 
   // kPastBudget and kSampled: the picture Load gives, as its headers declare it. An embedded
   // JPEG or PNG stream says its format only once decoded: past the budget it reads as 24-bit.
@@ -31,10 +36,19 @@ struct TBmpSample {
   bool alpha = false;
   int bitsPerPixel = 0;
 
-  // kSampled: the picture fitted into the box with its proportions kept, at least 1 x 1, each
-  // pixel the loaded picture's colour at its centre; pf32bit, with an alpha channel where the
-  // picture has one. Empty for the other kinds.
+  // kSampled: the picture fitted into the box with its proportions kept, as large as fits (a
+  // small picture is enlarged), at least 1 x 1; and what it is made from. That is the picture
+  // Load gives where it is small enough; otherwise a grid of it, pf32bit (with an alpha
+  // channel where the picture has one), whose cells are each the loaded picture's colour at
+  // their centre, four cells per fitted pixel along each axis, or one per picture pixel along
+  // an axis that has fewer. Averaging what each fitted pixel covers of it gives the preview.
+  std::int32_t fitWidth = 0;
+  std::int32_t fitHeight = 0;
   TBitmap picture;
+
+  // kNotBitmap and kRefused: the file's bytes, for other readers to show what they can, where
+  // the file could be read and holds at most 16 MiB; empty otherwise.
+  std::vector<std::uint8_t> bytes;
 };
 
 // Samples the file at `path` for a box of `boxWidth` x `boxHeight` pixels. Raises only where

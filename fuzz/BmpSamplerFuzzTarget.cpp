@@ -37,7 +37,8 @@ void Expect(bool holds) {
   }
 }
 
-// The sample's pixels are the loaded picture's colours at their centres.
+// The sample's pixels are the loaded picture's colours at their centres: all of them where the
+// sample is the loaded picture itself, as a small one is.
 void ExpectColoursOf(const TBitmap& loaded, const TBitmap& picture) {
   const TRgbaPixels want = ToRgba32(loaded);
   const TRgbaPixels got = ToRgba32(picture);
@@ -93,8 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const TBmpSample& sample = samples.back();
       const bool sampled = sample.kind == TKind::kSampled;
       Expect(sampled != sample.picture.Empty());
-      Expect(!sampled ||
-             (sample.picture.Width() <= box.width && sample.picture.Height() <= box.height));
+      Expect(!sampled || (sample.fitWidth >= 1 && sample.fitWidth <= box.width &&
+                          sample.fitHeight >= 1 && sample.fitHeight <= box.height));
       small = small && std::int64_t{sample.width} * sample.height <= kMaxComparedPixels;
     }
     if (small) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "TempDir.h"
 #include "bitmap/Bitmap.h"
 #include "bmp/BmpSampler.h"
 #include "bmp/LoadFromFile.h"
@@ -271,6 +272,39 @@ TEST(SampleMemory, HugePicturesCostTheirSampleNotTheirSize) {
     EXPECT_EQ(sample.width, c.width);
     EXPECT_EQ(RgbaPixels(sample.picture).front(), c.bits == 1 ? 0xFFFFFFFFu : 0x000000FFu);
   }
+}
+
+// A run-length picture is decoded a row at a time for its sample, keeping the rows it samples:
+// 20000 x 20000 pixels of runs, 400 MB loaded, in a file of 3 MB.
+TEST(SampleMemory, RunLengthPicturesCostARowNotTheirSize) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's shadow memory and quarantine count as resident memory";
+#endif
+  TBmpBuilder b;
+  b.width = 20000;
+  b.height = 20000;
+  b.bitCount = 8;
+  b.compression = 1;
+  b.palette = {{255, 255, 255}, {0, 0, 0}, {0, 0, 255}};
+  for (int y = 0; y < b.height; ++y) {
+    for (int x = 0; x < b.width; x += 250) {
+      b.pixels.push_back(250);
+      b.pixels.push_back(x < b.width / 2 ? 1 : 2);
+    }
+    b.pixels.insert(b.pixels.end(), {0, 0});
+  }
+  b.pixels.insert(b.pixels.end(), {0, 1});
+  const TTempDir dir;
+  const std::string path = dir.Write("runs.bmp", b.Build());
+  ASSERT_TRUE(ResetPeak());
+  const std::uint64_t before = StatusBytes("VmRSS");
+  const TBmpSample sample = SampleBmpFile(path, 220, 240);
+  const std::uint64_t peak = StatusBytes("VmHWM");
+  EXPECT_LE(peak, before + 16 * kMiB) << (peak - before) / kMiB << " MiB";
+  ASSERT_EQ(sample.kind, TBmpSample::TKind::kSampled) << sample.reason;
+  const std::vector<std::uint32_t> pixels = RgbaPixels(sample.picture);
+  EXPECT_EQ(pixels.front(), 0x000000FFu);
+  EXPECT_EQ(pixels.back(), 0x0000FFFFu);
 }
 
 }  // namespace

@@ -294,9 +294,13 @@ TEST(OpenPictureDialog, ThePreviewFollowsTheFileNamed) {
     auto* preview = dialog.findChild<TPreviewPane*>();
     ASSERT_NE(preview, nullptr);
     EXPECT_TRUE(preview->isVisible());
-    EXPECT_EQ(noteFor(dialog, QStringLiteral("face.ico")), QStringLiteral("1 \u00D7 1"));
-    EXPECT_EQ(noteFor(dialog, QStringLiteral("plan.wmf")), QStringLiteral("No preview"));
-    EXPECT_EQ(noteFor(dialog, QStringLiteral("face.ICO")), QStringLiteral("1 \u00D7 1"));
+    const QString notBitmap = QStringLiteral("Cannot be loaded: not a bitmap");
+    EXPECT_EQ(noteFor(dialog, QStringLiteral("face.ico")), notBitmap);
+    EXPECT_FALSE(preview->ShownImage().isNull());
+    EXPECT_EQ(noteFor(dialog, QStringLiteral("plan.wmf")), notBitmap);
+    EXPECT_TRUE(preview->ShownImage().isNull());
+    EXPECT_EQ(noteFor(dialog, QStringLiteral("face.ICO")), notBitmap);
+    EXPECT_FALSE(preview->ShownImage().isNull());
     EXPECT_EQ(noteFor(dialog, QStringLiteral("nothing")), QString());
     dialog.reject();
   });
