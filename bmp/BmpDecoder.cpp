@@ -24,14 +24,8 @@ bool HoldsEveryRow(const TBmpPlan& plan) {
 }
 
 TBitmap NewBitmap(const TBmpPlan& plan) {
-  const TBmpLayout& layout = plan.layout;
-  TBitmap bitmap;
-  bitmap.SetPixelFormat(layout.format);
-  if (IsPaletted(layout.format)) {
-    bitmap.SetPalette(ReadBmpPalette(plan, bitmap.BitsPerPixel()));
-  }
-  bitmap.SetAlphaChannel(layout.alpha);
-  bitmap.SetSize(layout.width, layout.height,
+  TBitmap bitmap = BlankBmpBitmap(plan);
+  bitmap.SetSize(plan.layout.width, plan.layout.height,
                  HoldsEveryRow(plan) ? TPixelFill::kZeroForWriting : TPixelFill::kZero);
   return bitmap;
 }

@@ -1,6 +1,7 @@
 #include "bmp/BmpSampler.h"
 
 #include <algorithm>
+#include <cstring>
 #include <span>
 #include <system_error>
 #include <utility>
@@ -37,6 +38,9 @@ constexpr std::uint64_t kOtherReaderBytes = std::uint64_t{16} << 20;
 // Sampled pixels of a row closer together than this are read in one go: reading the bytes
 // between them costs less than another read.
 constexpr std::uint64_t kMergeGap = 4096;
+// A grid of stored rows reads at most this much, or one row for each fitted row where that
+// takes more: wide rows are sampled on fewer grid rows.
+constexpr std::uint64_t kReadBytes = std::uint64_t{8} << 20;
 
 struct TSize {
   std::int32_t width;
@@ -77,50 +81,65 @@ TSize GridSize(const TBmpLayout& layout, TSize fit) {
   return {cells(layout.width, fit.width), cells(layout.height, fit.height)};
 }
 
-// Where the sample's pixels lie in the picture, and the sample they are written to, every
-// pixel of it.
+// Where the sample's pixels lie in the picture, and the grid they are written to, every pixel
+// of it: in the loaded picture's own layout where the rows they come from are in it too (stored
+// rows copied as they are, decoded rows), as colours otherwise.
 class TSampleGrid {
  public:
-  TSampleGrid(std::int32_t width, std::int32_t height, TSize size, bool alpha)
+  // Cells at `xs` across and `rows` down a picture of `height` rows.
+  TSampleGrid(std::vector<std::uint64_t> xs, std::int32_t height, std::int32_t rows,
+              const TBitmap& prototype)
       : height_(static_cast<std::uint64_t>(height)),
-        xs_(SamplePositions(static_cast<std::uint64_t>(width), size.width)),
-        ys_(SamplePositions(height_, size.height)) {
-    TBitmap prototype;
-    prototype.SetPixelFormat(TPixelFormat::pf32bit);
-    prototype.SetAlphaChannel(alpha);
-    picture_ = prototype.BlankOfSize(size.width, size.height, TPixelFill::kAny);
-  }
+        xs_(std::move(xs)),
+        ys_(SamplePositions(height_, rows)),
+        bits_(prototype.BitsPerPixel()),
+        picture_(prototype.BlankOfSize(static_cast<std::int32_t>(xs_.size()), rows)) {}
 
   const std::vector<std::uint64_t>& Xs() const { return xs_; }
   const std::vector<std::uint64_t>& Ys() const { return ys_; }
   std::uint8_t* Row(std::int32_t row) { return picture_.ScanLine(row); }
 
-  // The sample row that picture row `y` gives, or -1 where none samples it. Sample row i lies
-  // in [i * height / rows, (i + 1) * height / rows), so only one can be it.
+  // The grid row that picture row `y` gives, or -1 where none samples it. Grid row i lies in
+  // [i * height / rows, (i + 1) * height / rows), so only one can be it.
   std::int32_t RowSampling(std::uint64_t y) const {
     const std::uint64_t i = y * ys_.size() / height_;
     return i < ys_.size() && ys_[i] == y ? static_cast<std::int32_t>(i) : -1;
   }
 
-  // Every pixel of the sample in one colour.
-  void Fill(std::uint32_t colour) {
-    for (std::int32_t row = 0; row < picture_.Height(); ++row) {
-      std::uint8_t* out = Row(row);
-      for (std::size_t i = 0; i < xs_.size(); ++i) {
-        Put(out, i, colour);
+  // Cells first .. last of grid row `out` get their pixels of `pixels`, a row in the grid's
+  // layout that begins at picture pixel `base` (on a whole byte). Grid rows start zero-filled,
+  // and each cell is written once.
+  void Gather(const std::uint8_t* pixels, std::uint64_t base, std::size_t first, std::size_t last,
+              std::uint8_t* out) const {
+    if (bits_ >= 8) {
+      const auto bytes = static_cast<std::size_t>(bits_ / 8);
+      for (std::size_t i = first; i <= last; ++i) {
+        std::memcpy(out + i * bytes, pixels + (xs_[i] - base) * bytes, bytes);
+      }
+      return;
+    }
+    // Indices of 1 or 4 bits, leftmost pixel in the most significant bits, gathered a byte of
+    // the grid row at a time.
+    const auto bits = static_cast<unsigned>(bits_);
+    const unsigned mask = (1u << bits) - 1;
+    unsigned byte = 0;
+    for (std::size_t i = first; i <= last; ++i) {
+      const std::uint64_t from = (xs_[i] - base) * bits;
+      const std::uint64_t to = i * bits;
+      byte |= ((pixels[from / 8] >> (8 - bits - from % 8)) & mask) << (8 - bits - to % 8);
+      if ((to + bits) % 8 == 0 || i == last) {
+        out[to / 8] = static_cast<std::uint8_t>(out[to / 8] | byte);
+        byte = 0;
       }
     }
   }
 
-  // Pixel i of each sampled point of a row of the picture, read by `converter`.
-  void PutRow(std::int32_t row, const TRowConverter& converter, const std::uint8_t* pixels) {
-    std::uint8_t* out = Row(row);
-    for (std::size_t i = 0; i < xs_.size(); ++i) {
-      Put(out, i, converter.At(pixels, xs_[i]));
-    }
+  // The grid row's cells of `pixels`, a whole picture row in the grid's layout.
+  void GatherRow(std::int32_t row, const std::uint8_t* pixels) {
+    Gather(pixels, 0, 0, xs_.size() - 1, Row(row));
   }
 
-  // Pixel i of a sample row gets the colour, a 0xAARRGGBB word.
+  // Pixel i of a grid row of colours gets the colour, a 0xAARRGGBB word.
   static void Put(std::uint8_t* row, std::size_t i, std::uint32_t colour) {
     std::uint8_t* p = row + 4 * i;
     p[0] = static_cast<std::uint8_t>(colour);
@@ -135,11 +154,19 @@ class TSampleGrid {
   std::uint64_t height_;
   std::vector<std::uint64_t> xs_;
   std::vector<std::uint64_t> ys_;
+  int bits_;
   TBitmap picture_;
 };
 
-// How the stored rows of an uncompressed layout read as colours, and the rows a run-coded one
-// decodes to, which are stored rows of its bit count too.
+// A grid of colours.
+TBitmap ColourPrototype(bool alpha) {
+  TBitmap prototype;
+  prototype.SetPixelFormat(TPixelFormat::pf32bit);
+  prototype.SetAlphaChannel(alpha);
+  return prototype;
+}
+
+// How the stored rows of an uncompressed layout read as colours.
 TRowConverter StoredRowConverter(const TBmpPlan& plan) {
   const TBmpLayout& layout = plan.layout;
   if (layout.encoding == TBmpEncoding::kBitFields) {
@@ -157,25 +184,45 @@ TRowConverter StoredRowConverter(const TBmpPlan& plan) {
 // Samples the stored rows straight from the file: for each sampled row, one read per group of
 // nearby sampled pixels. Pixels the file does not hold whole read as zero, as the decoder leaves
 // them.
-TBitmap SampleStoredRows(TBmpSource& source, const TBmpPlan& plan, TSize size) {
+TBitmap SampleStoredRows(TBmpSource& source, const TBmpPlan& plan, TSize fit) {
   const TBmpLayout& layout = plan.layout;
-  const TRowConverter converter = StoredRowConverter(plan);
-  TSampleGrid grid(layout.width, layout.height, size, converter.HasAlpha());
-  const std::vector<std::uint64_t>& xs = grid.Xs();
+  const TSize most = GridSize(layout, fit);
+  std::vector<std::uint64_t> xs =
+      SamplePositions(static_cast<std::uint64_t>(layout.width), most.width);
   const auto bits = static_cast<std::uint64_t>(layout.bitCount);
   // A group starts at a multiple of 8 pixels, which always begins a byte.
   const auto startByte = [bits](std::uint64_t x) { return (x & ~std::uint64_t{7}) * bits / 8; };
   const auto endByte = [bits](std::uint64_t x) { return ((x + 1) * bits + 7) / 8; };
+  // The groups, the same for every row: the cell each begins with; and what they read.
+  std::vector<std::size_t> groups;
+  std::uint64_t rowBytes = 0;
+  for (std::size_t i = 0; i < xs.size(); ++i) {
+    if (i == 0 || startByte(xs[i]) >= endByte(xs[i - 1]) + kMergeGap) {
+      groups.push_back(i);
+    }
+    if (i + 1 == xs.size() || startByte(xs[i + 1]) >= endByte(xs[i]) + kMergeGap) {
+      rowBytes += endByte(xs[i]) - startByte(xs[groups.back()]);
+    }
+  }
+  groups.push_back(xs.size());
+  // Down the picture, as many rows as the budget of reading allows, one per fitted row at least.
+  const std::int32_t fewest = std::min(layout.height, fit.height);
+  const auto rows = static_cast<std::int32_t>(
+      std::clamp<std::uint64_t>(kReadBytes / rowBytes, static_cast<std::uint64_t>(fewest),
+                                static_cast<std::uint64_t>(most.height)));
+  // Rows stored as the picture loads are copied as they are; others become colours.
+  const bool copied = layout.encoding == TBmpEncoding::kCopy;
+  const TRowConverter converter = StoredRowConverter(plan);
+  TSampleGrid grid(xs, layout.height, rows,
+                   copied ? BlankBmpBitmap(plan) : ColourPrototype(converter.HasAlpha()));
   std::vector<std::uint8_t> buffer;
-  for (std::int32_t row = 0; row < size.height; ++row) {
+  for (std::int32_t row = 0; row < rows; ++row) {
     const std::uint64_t stored = MapStoredRow(layout, grid.Ys()[static_cast<std::size_t>(row)]);
     const std::uint64_t rowOffset = StoredRowOffset(layout, stored);
     std::uint8_t* out = grid.Row(row);
-    for (std::size_t first = 0; first < xs.size();) {
-      std::size_t last = first;
-      while (last + 1 < xs.size() && startByte(xs[last + 1]) < endByte(xs[last]) + kMergeGap) {
-        ++last;
-      }
+    for (std::size_t g = 0; g + 1 < groups.size(); ++g) {
+      const std::size_t first = groups[g];
+      const std::size_t last = groups[g + 1] - 1;
       const std::uint64_t begin = startByte(xs[first]);
       buffer.resize(static_cast<std::size_t>(endByte(xs[last]) - begin));
       const std::span<std::uint8_t> into(buffer);
@@ -184,10 +231,13 @@ TBitmap SampleStoredRows(TBmpSource& source, const TBmpPlan& plan, TSize size) {
       const std::size_t held = PixelsHeld(layout, base, static_cast<std::size_t>(got));
       std::fill(buffer.begin() + static_cast<std::ptrdiff_t>((held * bits + 7) / 8), buffer.end(),
                 0);
-      for (std::size_t i = first; i <= last; ++i) {
-        TSampleGrid::Put(out, i, converter.At(buffer.data(), xs[i] - base));
+      if (copied) {
+        grid.Gather(buffer.data(), base, first, last, out);
+      } else {
+        for (std::size_t i = first; i <= last; ++i) {
+          TSampleGrid::Put(out, i, converter.At(buffer.data(), xs[i] - base));
+        }
       }
-      first = last + 1;
     }
   }
   return grid.Take();
@@ -197,8 +247,7 @@ TBitmap SampleStoredRows(TBmpSource& source, const TBmpPlan& plan, TSize size) {
 // into one zero-filled row and sampled when the decoder moves on; the others are not painted.
 class TSampledRows final : public TBmpRowSink {
  public:
-  TSampledRows(TSampleGrid& grid, const TRowConverter& converter, std::size_t rowBytes)
-      : grid_(grid), converter_(converter), row_(rowBytes, 0) {}
+  TSampledRows(TSampleGrid& grid, std::size_t rowBytes) : grid_(grid), row_(rowBytes, 0) {}
 
   std::uint8_t* Row(std::int32_t row) override {
     Finish();
@@ -213,14 +262,13 @@ class TSampledRows final : public TBmpRowSink {
   // Samples the row painted last.
   void Finish() {
     if (pending_ >= 0) {
-      grid_.PutRow(pending_, converter_, row_.data());
+      grid_.GatherRow(pending_, row_.data());
       pending_ = -1;
     }
   }
 
  private:
   TSampleGrid& grid_;
-  const TRowConverter& converter_;
   std::vector<std::uint8_t> row_;
   std::int32_t pending_ = -1;
 };
@@ -228,11 +276,9 @@ class TSampledRows final : public TBmpRowSink {
 // Samples a run-coded picture as it decodes. Rows no code paints keep their zero pixels.
 TBitmap SampleRunCodedRows(TBmpSource& source, const TBmpPlan& plan, TSize size,
                            std::size_t rowBytes) {
-  const TRowConverter converter = StoredRowConverter(plan);
-  TSampleGrid grid(plan.layout.width, plan.layout.height, size, converter.HasAlpha());
-  const std::vector<std::uint8_t> zeros(rowBytes, 0);
-  grid.Fill(converter.At(zeros.data(), 0));
-  TSampledRows rows(grid, converter, rowBytes);
+  TSampleGrid grid(SamplePositions(static_cast<std::uint64_t>(plan.layout.width), size.width),
+                   plan.layout.height, size.height, BlankBmpBitmap(plan));
+  TSampledRows rows(grid, rowBytes);
   DecodeRunCodedRows(plan.layout, source, rows);
   rows.Finish();
   return grid.Take();
@@ -311,7 +357,7 @@ TBmpSample Sample(TBmpSource& source, std::int32_t boxWidth, std::int32_t boxHei
     Declare(sample, sample.picture.Width(), sample.picture.Height(), sample.picture.PixelFormat(),
             sample.picture.AlphaChannel());
   } else if (IsUncompressed(layout.encoding) && !profiled) {
-    sample.picture = SampleStoredRows(source, plan, GridSize(layout, fit));
+    sample.picture = SampleStoredRows(source, plan, fit);
   } else if (IsRunCoded(layout.encoding) && !profiled && plan.fileSize <= kStreamBytes &&
              DecodedRowBytes(layout) <= kRowBytes) {
     sample.picture = SampleRunCodedRows(source, plan, GridSize(layout, fit),

@@ -38,10 +38,12 @@ struct TBmpSample {
 
   // kSampled: the picture fitted into the box with its proportions kept, as large as fits (a
   // small picture is enlarged), at least 1 x 1; and what it is made from. That is the picture
-  // Load gives where it is small enough; otherwise a grid of it, pf32bit (with an alpha
-  // channel where the picture has one), whose cells are each the loaded picture's colour at
-  // their centre, four cells per fitted pixel along each axis, or one per picture pixel along
-  // an axis that has fewer. Averaging what each fitted pixel covers of it gives the preview.
+  // Load gives where it is small enough; otherwise a grid of it, whose cells are each the
+  // loaded picture's pixel at their centre, four cells per fitted pixel along each axis (down
+  // the picture, as few as one where its stored rows take long to read), or one per picture
+  // pixel along an axis that has fewer: in the loaded picture's format, or as
+  // pf32bit colours (with an alpha channel where the picture has one) where the file stores
+  // its pixels otherwise. Averaging what each fitted pixel covers of it gives the preview.
   std::int32_t fitWidth = 0;
   std::int32_t fitHeight = 0;
   TBitmap picture;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <span>
@@ -50,18 +51,22 @@ std::string KindName(TKind kind) {
   return "?";
 }
 
-// The sample is the loaded picture's colour at the centre of each of its pixels.
+// The sample is the loaded picture's colour at the centre of each of its pixels. The loaded
+// picture's rows are converted one at a time, as it may be large.
 void ExpectSampledAtCentres(const TBitmap& sample, const TBitmap& loaded) {
-  const std::vector<std::uint32_t> want = RgbaPixels(loaded);
   const std::vector<std::uint32_t> got = RgbaPixels(sample);
   const std::int64_t w = sample.Width();
   const std::int64_t h = sample.Height();
+  TBitmap loadedRow = loaded.BlankOfSize(loaded.Width(), 1);
   for (std::int64_t ty = 0; ty < h; ++ty) {
     const std::int64_t y = (2 * ty + 1) * loaded.Height() / (2 * h);
+    std::memcpy(loadedRow.ScanLine(0), loaded.ConstScanLine(static_cast<std::int32_t>(y)),
+                loaded.RowBytes());
+    const std::vector<std::uint32_t> want = RgbaPixels(loadedRow);
     for (std::int64_t tx = 0; tx < w; ++tx) {
       const std::int64_t x = (2 * tx + 1) * loaded.Width() / (2 * w);
       const std::uint32_t sampled = got[static_cast<std::size_t>(ty * w + tx)];
-      const std::uint32_t shown = want[static_cast<std::size_t>(y * loaded.Width() + x)];
+      const std::uint32_t shown = want[static_cast<std::size_t>(x)];
       if (sampled != shown) {
         FAIL() << "sample pixel " << tx << "," << ty << " of " << w << " x " << h << " is "
                << Hex({sampled}) << ", the loaded picture's pixel " << x << "," << y << " "
@@ -71,17 +76,21 @@ void ExpectSampledAtCentres(const TBitmap& sample, const TBitmap& loaded) {
   }
 }
 
-// The sample's picture is the loaded picture itself, or a grid of it: pf32bit, four cells per
-// fitted pixel along each axis (one per picture pixel along an axis with fewer), each the
-// loaded colour at its centre. Returns whether it is the grid.
+// The sample's picture is the loaded picture itself, or a grid of it, in its format or as
+// pf32bit colours: four cells per fitted pixel along each axis (one per picture pixel along an
+// axis with fewer, fewer down wide stored rows), each the loaded colour at its centre. Returns
+// whether it is the grid.
 bool ExpectPictureOfSample(const TBmpSample& sample, const TBitmap& loaded) {
   const TBitmap& picture = sample.picture;
   const bool grid = picture.Width() != loaded.Width() || picture.Height() != loaded.Height() ||
                     picture.PixelFormat() != loaded.PixelFormat();
   if (grid) {
-    EXPECT_EQ(picture.PixelFormat(), TPixelFormat::pf32bit);
+    EXPECT_TRUE(picture.PixelFormat() == TPixelFormat::pf32bit ||
+                picture.PixelFormat() == loaded.PixelFormat());
     EXPECT_EQ(picture.Width(), std::min(loaded.Width(), 4 * sample.fitWidth));
-    EXPECT_EQ(picture.Height(), std::min(loaded.Height(), 4 * sample.fitHeight));
+    // Down a picture whose rows take long to read, as few as one cell per fitted pixel.
+    EXPECT_LE(picture.Height(), std::min(loaded.Height(), 4 * sample.fitHeight));
+    EXPECT_GE(picture.Height(), std::min(loaded.Height(), sample.fitHeight));
   }
   EXPECT_EQ(picture.AlphaChannel(), loaded.AlphaChannel());
   ExpectSampledAtCentres(picture, loaded);
@@ -348,6 +357,8 @@ TEST(BmpSampler, AgreesWithLoadOnPicturesSampledOnAGrid) {
        StoredNoiseFile(32, kW, kH, kCut, {0xFF0000, 0xFF00, 0xFF, 0xFF000000})},
       {"24-bit rows whose samples lie far apart, cut short inside a row",
        StoredNoiseFile(24, 1400000, 3, 5000000)},
+      {"24-bit rows too long to read four for each fitted row, cut short",
+       StoredNoiseFile(24, 8000, 8000, kCut)},
       {"RLE8", RleNoiseFile(8, kW, kH, 8)},
       {"RLE8, top-down", RleNoiseFile(8, kW, -kH, 9)},
       {"RLE4", RleNoiseFile(4, kW, kH, 4)},

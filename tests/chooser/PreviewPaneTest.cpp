@@ -170,7 +170,7 @@ TEST(PreviewPane, ShowsThePictureLoadWouldShowAveraged) {
     const QSize box = preview.findChildren<QLabel*>().at(0)->contentsRect().size();
     const TBmpSample sample =
         SampleBmpFile(QFile::encodeName(c.path).toStdString(), box.width(), box.height());
-    ASSERT_EQ(sample.picture.PixelFormat() != loaded.PixelFormat(), c.grid);
+    ASSERT_EQ(sample.picture.Width() != loaded.Width(), c.grid);
     ExpectAveragedFrom(shown, c.grid ? sample.picture : loaded);
   }
 }
