@@ -21,6 +21,7 @@
 #include <QWidget>
 
 #include "chooser/DetailColumns.h"
+#include "chooser/NameIconProvider.h"
 #include "chooser/PreviewPane.h"
 #include "controls/DialogFrame.h"
 #include "controls/MessageDialog.h"
@@ -74,10 +75,13 @@ QString ResolveTypedPath(const QString& path, const QString& defaultExt) {
 // exactly, so it runs in its "any file" mode and checks the name itself once it is resolved.
 class TPictureFileDialog : public QFileDialog {
  public:
-  TPictureFileDialog(QWidget* parent, QString defaultExt)
+  // `icons` must outlive the dialog.
+  TPictureFileDialog(QWidget* parent, QString defaultExt, TNameIconProvider& icons)
       : QFileDialog(parent),
         defaultExt_(std::move(defaultExt)),
         nameField_(findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+    // Lists by names only: only the preview reads a file, and only a regular one.
+    setIconProvider(&icons);
     setFileMode(QFileDialog::AnyFile);
     SetDialogFrame(*this);
     AddPreview();
@@ -234,7 +238,9 @@ TOpenPictureDialog::TOpenPictureDialog(QObject* owner)
 
 bool TOpenPictureDialog::Execute() {
   auto* ownerWidget = qobject_cast<QWidget*>(parent());
-  TPictureFileDialog dialog(ownerWidget != nullptr ? ownerWidget->window() : nullptr, defaultExt_);
+  TNameIconProvider icons;
+  TPictureFileDialog dialog(ownerWidget != nullptr ? ownerWidget->window() : nullptr, defaultExt_,
+                            icons);
   dialog.setObjectName(QStringLiteral("OpenPictureDialog"));
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setWindowTitle(QStringLiteral("Open"));

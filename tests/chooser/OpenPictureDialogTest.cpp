@@ -1,15 +1,28 @@
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <mutex>
+#include <thread>
 
 #include <QAbstractItemModel>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCompleter>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListView>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 #include <QWindow>
 #include <vector>
@@ -302,6 +315,151 @@ TEST(OpenPictureDialog, ThePreviewFollowsTheFileNamed) {
     EXPECT_EQ(noteFor(dialog, QStringLiteral("face.ICO")), notBitmap);
     EXPECT_FALSE(preview->ShownImage().isNull());
     EXPECT_EQ(noteFor(dialog, QStringLiteral("nothing")), QString());
+    dialog.reject();
+  });
+}
+
+// The names of the files in `folder` that were opened since the watch began.
+class TOpenWatch {
+ public:
+  explicit TOpenWatch(const QString& folder) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    if (fd_ >= 0) {
+      inotify_add_watch(fd_, QFile::encodeName(folder).constData(), IN_OPEN | IN_ACCESS);
+    }
+  }
+  ~TOpenWatch() {
+    if (fd_ >= 0) {
+      close(fd_);
+    }
+  }
+  TOpenWatch(const TOpenWatch&) = delete;
+  TOpenWatch& operator=(const TOpenWatch&) = delete;
+
+  bool Watching() const { return fd_ >= 0; }
+
+  QStringList Opened() const {
+    QStringList names;
+    alignas(inotify_event) char buffer[4096];
+    for (;;) {
+      const ssize_t got = read(fd_, buffer, sizeof buffer);
+      if (got <= 0) {
+        return names;
+      }
+      for (ssize_t at = 0; at < got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        // Events of the folder itself (its listing) come without a name.
+        if (event->len > 0 && (event->mask & IN_ISDIR) == 0) {
+          names << QString::fromLocal8Bit(event->name);
+        }
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+  }
+
+ private:
+  int fd_;
+};
+
+// Goes to a folder in the dialog by `go` and waits until its list has the folder's files,
+// types and all.
+void ListFolder(QFileDialog& dialog, const QString& folder, const std::function<void()>& go) {
+  auto* model = dialog.findChild<QFileSystemModel*>();
+  ASSERT_NE(model, nullptr);
+  auto loaded = std::make_shared<bool>(false);
+  const QString wanted = QDir(folder).absolutePath();
+  const QMetaObject::Connection connection = QObject::connect(
+      model, &QFileSystemModel::directoryLoaded, &dialog, [loaded, wanted](const QString& path) {
+        *loaded = *loaded || QDir(path).absolutePath() == wanted;
+      });
+  go();
+  QTRY_VERIFY_WITH_TIMEOUT(*loaded, 20000);
+  QObject::disconnect(connection);
+  QApplication::processEvents();
+}
+
+// Files whose names tell no type: Qt's own icon provider would read them to guess one.
+TEST(OpenPictureDialog, ListingAFolderReadsNoFileInIt) {
+  QTemporaryDir dir;
+  for (const char* name : {"kmsg", "README", "data.unknown", "photo.bmp", "notes.txt"}) {
+    WriteFile(dir, QString::fromLatin1(name), "BM and more");
+  }
+  const TOpenWatch watch(dir.path());
+  ASSERT_TRUE(watch.Watching());
+  TOpenPictureDialog chooser;
+  const QString folder = dir.path();
+  Execute(chooser, [&watch, folder](QFileDialog& dialog) {
+    dialog.setViewMode(QFileDialog::Detail);
+    ListFolder(dialog, folder, [&dialog, folder] { dialog.setDirectory(folder); });
+    EXPECT_EQ(watch.Opened(), QStringList());
+    dialog.reject();
+  });
+}
+
+// Ends the test program, with a message, where the event loop stops answering for longer than
+// the bound: a read that blocks for good cannot fail a test any other way.
+class TEventLoopWatchdog {
+ public:
+  explicit TEventLoopWatchdog(std::chrono::seconds bound)
+      : answered_(Now()), thread_([this, bound] { Watch(bound); }) {
+    QObject::connect(&ping_, &QTimer::timeout, [this] { answered_ = Now(); });
+    ping_.start(100);
+  }
+  ~TEventLoopWatchdog() {
+    {
+      const std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+  }
+  TEventLoopWatchdog(const TEventLoopWatchdog&) = delete;
+  TEventLoopWatchdog& operator=(const TEventLoopWatchdog&) = delete;
+
+ private:
+  static std::int64_t Now() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }
+
+  void Watch(std::chrono::seconds bound) {
+    std::unique_lock lock(mutex_);
+    while (!wake_.wait_for(lock, std::chrono::milliseconds(500), [this] { return done_; })) {
+      if (Now() - answered_ > std::chrono::milliseconds(bound).count()) {
+        std::fprintf(stderr, "The event loop has not answered for %lld s: it is blocked.\n",
+                     static_cast<long long>(bound.count()));
+        std::abort();
+      }
+    }
+  }
+
+  QTimer ping_;
+  std::atomic<std::int64_t> answered_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool done_ = false;
+  std::thread thread_;
+};
+
+// /proc/kmsg, readable by root, blocks a read until the kernel logs something. The chooser
+// lists /proc by names, and its preview reads only without blocking.
+TEST(OpenPictureDialog, ProcStaysAnswering) {
+  if (access("/proc/kmsg", R_OK) != 0) {
+    GTEST_SKIP() << "/proc/kmsg cannot be read here (it takes root)";
+  }
+  const TEventLoopWatchdog watchdog(std::chrono::seconds(30));
+  TOpenPictureDialog chooser;
+  Execute(chooser, [](QFileDialog& dialog) {
+    auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(field, nullptr);
+    ListFolder(dialog, QStringLiteral("/proc"), [&dialog, field] {
+      TypeFileName(dialog, QStringLiteral("/proc/"));
+      QTest::keyClick(field, Qt::Key_Return);
+    });
+    EXPECT_EQ(dialog.directory().absolutePath(), QStringLiteral("/proc"));
+    TypeFileName(dialog, QStringLiteral("kmsg"));
+    EXPECT_EQ(dialog.findChild<TPreviewPane*>()->Note(),
+              QStringLiteral("Cannot be loaded: the file cannot be read"));
     dialog.reject();
   });
 }
