@@ -3,8 +3,6 @@
 #include <cstdint>
 
 #include "bitmap/Bitmap.h"
-#include "bmp/BmpLayout.h"
-#include "bmp/BmpSource.h"
 
 // Where the run-length and Huffman decoders paint: straight into the bitmap for a load, or one
 // row at a time for the preview, which keeps only the rows it samples, so that a picture that
@@ -29,10 +27,3 @@ class TBitmapRowSink final : public TBmpRowSink {
  private:
   TBitmap& bitmap_;
 };
-
-// Whether the layout's pixels are painted run by run: RLE4, RLE8, the OS/2 24-bit RLE and OS/2
-// Huffman. Their rows come in the layout's format (4, 8, 24 or 1 bits a pixel).
-bool IsRunCoded(TBmpEncoding encoding);
-
-// Decodes such pixels from the source into the sink's rows.
-void DecodeRunCodedRows(const TBmpLayout& layout, TBmpSource& source, TBmpRowSink& sink);

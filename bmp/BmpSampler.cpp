@@ -16,6 +16,7 @@
 #include "bmp/BmpPlan.h"
 #include "bmp/BmpRowSink.h"
 #include "bmp/BmpRows.h"
+#include "bmp/BmpRunCoded.h"
 #include "bmp/BmpSourceDecoder.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "bmp/BmpRowSink.h"
+#include "bmp/BmpRunCoded.h"
 
 #include "bmp/BmpHuffman.h"
 #include "bmp/BmpRows.h"
