@@ -9,10 +9,12 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QListView>
 #include <QMessageBox>
 #include <QResizeEvent>
 #include <QScreen>
@@ -89,6 +91,23 @@ class TPictureFileDialog : public QFileDialog {
 
   // The file the user picked, once the dialog is accepted.
   QString ChosenFile() const { return chosen_; }
+
+  // Starts in the file's folder with the file selected; once the folder is listed, the file is
+  // made current, scrolled into view and previewed.
+  void Preselect(const QString& path) {
+    selectFile(path);
+    auto* model = findChild<QFileSystemModel*>();
+    if (model == nullptr) {
+      return;
+    }
+    preselected_ = QFileInfo(path).absoluteFilePath();
+    const QString folder = QFileInfo(path).absolutePath();
+    connect(model, &QFileSystemModel::directoryLoaded, this, [this, folder](const QString& loaded) {
+      if (!preselected_.isEmpty() && QDir(loaded) == QDir(folder)) {
+        ShowPreselected();
+      }
+    });
+  }
 
  protected:
   void showEvent(QShowEvent* event) override {
@@ -204,6 +223,29 @@ class TPictureFileDialog : public QFileDialog {
     }
   }
 
+  void ShowPreselected() {
+    auto* model = findChild<QFileSystemModel*>();
+    auto* list = findChild<QListView*>(QStringLiteral("listView"));
+    auto* tree = findChild<QTreeView*>(QStringLiteral("treeView"));
+    const QString path = std::exchange(preselected_, QString());
+    if (model == nullptr || list == nullptr || tree == nullptr || TypedPath() != path) {
+      return;  // the user has moved on
+    }
+    // The model sorts what it lists a moment later, which would move the file out of view:
+    // it sorts now, as the views show it.
+    model->sort(tree->header()->sortIndicatorSection(), tree->header()->sortIndicatorOrder());
+    const QModelIndex index = model->index(path);
+    if (!index.isValid()) {
+      return;
+    }
+    // The two views share one selection.
+    list->selectionModel()->setCurrentIndex(
+        index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    list->scrollTo(index, QAbstractItemView::PositionAtCenter);
+    tree->scrollTo(index, QAbstractItemView::PositionAtCenter);
+    findChild<TPreviewPane*>()->ShowFile(path);
+  }
+
   void AddPreview() {
     auto* preview = new TPreviewPane(this);
     // Qt's own dialog lays itself out in a grid; the pane takes a column of its own at the
@@ -229,6 +271,7 @@ class TPictureFileDialog : public QFileDialog {
   std::optional<TDetailColumns> columns_;
   bool sharing_ = false;
   bool columnsSized_ = false;  // by the user, who then keeps them
+  QString preselected_;
 };
 
 }  // namespace
@@ -249,7 +292,7 @@ bool TOpenPictureDialog::Execute() {
   // Room for the list and the preview side by side.
   dialog.resize(dialog.sizeHint().expandedTo(QSize(820, 480)));
   if (!fileName_.isEmpty()) {
-    dialog.selectFile(fileName_);
+    dialog.Preselect(fileName_);
   }
   if (ExecModal(dialog) != QDialog::Accepted || dialog.ChosenFile().isEmpty()) {
     return false;

@@ -464,4 +464,35 @@ TEST(OpenPictureDialog, ProcStaysAnswering) {
   });
 }
 
+// Reopened after a load, the chooser starts in the file's folder with the file selected,
+// previewed and scrolled into view, also in a folder of thousands of files.
+TEST(OpenPictureDialog, ReopensOnTheLastFileShownAndPreviewed) {
+  QTemporaryDir dir;
+  const QByteArray bitmap = Paletted8BitFileBytes(3, 2);
+  for (int i = 0; i < 5000; ++i) {
+    WriteFile(dir, QStringLiteral("f%1.bmp").arg(i, 4, 10, QLatin1Char('0')), bitmap);
+  }
+  const QString last = dir.filePath(QStringLiteral("f4321.bmp"));
+  for (const QFileDialog::ViewMode mode : {QFileDialog::List, QFileDialog::Detail}) {
+    SCOPED_TRACE(mode == QFileDialog::List ? "list" : "detail");
+    TOpenPictureDialog chooser;
+    chooser.SetFileName(last);
+    EXPECT_FALSE(Execute(chooser, [mode, last](QFileDialog& dialog) {
+      dialog.setViewMode(mode);
+      auto* preview = dialog.findChild<TPreviewPane*>();
+      QTRY_COMPARE(preview->Note(), QStringLiteral("3 \u00D7 2"));
+      EXPECT_FALSE(preview->ShownImage().isNull());
+      QAbstractItemView* view = mode == QFileDialog::List
+                                    ? static_cast<QAbstractItemView*>(
+                                          dialog.findChild<QListView*>(QStringLiteral("listView")))
+                                    : dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+      ASSERT_NE(view, nullptr);
+      QTRY_COMPARE(view->currentIndex().data().toString(), QStringLiteral("f4321.bmp"));
+      QTRY_VERIFY(view->viewport()->rect().contains(view->visualRect(view->currentIndex())));
+      EXPECT_EQ(dialog.selectedFiles(), QStringList{last});
+      dialog.reject();
+    }));
+  }
+}
+
 }  // namespace
