@@ -5,6 +5,7 @@
 #include <utility>
 
 #include <QAbstractItemView>
+#include <QAbstractProxyModel>
 #include <QCompleter>
 #include <QDir>
 #include <QFileDialog>
@@ -25,6 +26,7 @@
 #include "chooser/DetailColumns.h"
 #include "chooser/NameIconProvider.h"
 #include "chooser/PreviewPane.h"
+#include "chooser/TrimmedNameFilter.h"
 #include "controls/DialogFrame.h"
 #include "controls/MessageDialog.h"
 #include "controls/Modal.h"
@@ -84,6 +86,11 @@ class TPictureFileDialog : public QFileDialog {
         nameField_(findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
     // Lists by names only: only the preview reads a file, and only a regular one.
     setIconProvider(&icons);
+    // Files whose names match a type with the spaces at their ends trimmed list too.
+    if (auto* model = findChild<QFileSystemModel*>()) {
+      model->setNameFilterDisables(true);
+      setProxyModel(new TTrimmedNameFilter(this));
+    }
     setFileMode(QFileDialog::AnyFile);
     SetDialogFrame(*this);
     AddPreview();
@@ -123,18 +130,17 @@ class TPictureFileDialog : public QFileDialog {
   }
 
   void accept() override {
-    const QString typed = TypedPath();
-    if (typed.isEmpty()) {
+    const QString resolved = TypedTarget();
+    if (resolved.isEmpty()) {
       QFileDialog::accept();
       return;
     }
-    if (QFileInfo(typed).isDir()) {
+    if (QFileInfo(resolved).isDir()) {
       // The folder opens, and the field is free for the next name.
-      setDirectory(QFileInfo(typed).absoluteFilePath());
+      setDirectory(QFileInfo(resolved).absoluteFilePath());
       nameField_->clear();
       return;
     }
-    const QString resolved = ResolveTypedPath(typed, defaultExt_);
     if (!QFileInfo(resolved).isFile()) {
       ShowMessageBox(windowTitle(),
                      QStringLiteral("%1\nFile not found.\nCheck the file name and try again.")
@@ -158,23 +164,42 @@ class TPictureFileDialog : public QFileDialog {
   }
 
  private:
-  // The path the name field means. It shows the name of the file selected in the list, which
-  // may lie in another folder than the one shown when a whole path was typed; any other text
-  // is relative to the folder shown, "~" being the home folder. Qt's own choice would prefer
-  // a selection the text no longer names.
-  QString TypedPath() const {
-    const QString text = nameField_ != nullptr ? nameField_->text().trimmed() : QString();
-    if (text.isEmpty()) {
+  // The file or folder the name field means, whether it exists or not: the name as typed
+  // where that finds one (with the default extension and any case of extension, as
+  // ResolveTypedPath allows), otherwise the name trimmed of the spaces at its ends. Empty for
+  // an empty field.
+  QString TypedTarget() const {
+    const QString text = nameField_ != nullptr ? nameField_->text() : QString();
+    const QString trimmed = text.trimmed();
+    for (const QString& name : {text, trimmed}) {
+      const QString path = PathOf(name);
+      if (path.isEmpty()) {
+        continue;
+      }
+      const QString resolved = ResolveTypedPath(path, defaultExt_);
+      if (name == trimmed || QFileInfo::exists(resolved)) {
+        return resolved;
+      }
+    }
+    return {};
+  }
+
+  // The path a name means. The name field shows the name of the file selected in the list,
+  // which may lie in another folder than the one shown when a whole path was typed; any other
+  // name is relative to the folder shown, "~" being the home folder. Qt's own choice would
+  // prefer a selection the text no longer names.
+  QString PathOf(const QString& name) const {
+    if (name.isEmpty()) {
       return {};
     }
     const QStringList selected = selectedFiles();
-    if (selected.size() == 1 && QFileInfo(selected.front()).fileName() == text) {
+    if (selected.size() == 1 && QFileInfo(selected.front()).fileName() == name) {
       return selected.front();
     }
-    if (text == QLatin1String("~") || text.startsWith(QLatin1String("~/"))) {
-      return QDir::home().filePath(text.mid(2));
+    if (name == QLatin1String("~") || name.startsWith(QLatin1String("~/"))) {
+      return QDir::home().filePath(name.mid(2));
     }
-    return directory().filePath(text);
+    return directory().filePath(name);
   }
 
   // Gives the dialog the width to show every column of the detail view whole beside the
@@ -228,7 +253,7 @@ class TPictureFileDialog : public QFileDialog {
     auto* list = findChild<QListView*>(QStringLiteral("listView"));
     auto* tree = findChild<QTreeView*>(QStringLiteral("treeView"));
     const QString path = std::exchange(preselected_, QString());
-    if (model == nullptr || list == nullptr || tree == nullptr || TypedPath() != path) {
+    if (model == nullptr || list == nullptr || tree == nullptr || TypedTarget() != path) {
       return;  // the user has moved on
     }
     // The model sorts what it lists a moment later, which would move the file out of view:
@@ -239,10 +264,11 @@ class TPictureFileDialog : public QFileDialog {
       return;
     }
     // The two views share one selection.
+    const QModelIndex shown = proxyModel() != nullptr ? proxyModel()->mapFromSource(index) : index;
     list->selectionModel()->setCurrentIndex(
-        index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    list->scrollTo(index, QAbstractItemView::PositionAtCenter);
-    tree->scrollTo(index, QAbstractItemView::PositionAtCenter);
+        shown, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    list->scrollTo(shown, QAbstractItemView::PositionAtCenter);
+    tree->scrollTo(shown, QAbstractItemView::PositionAtCenter);
     findChild<TPreviewPane*>()->ShowFile(path);
   }
 
@@ -257,10 +283,8 @@ class TPictureFileDialog : public QFileDialog {
     // which also follows the clicks.
     connect(this, &QFileDialog::currentChanged, preview, &TPreviewPane::ShowFile);
     if (nameField_ != nullptr) {
-      connect(nameField_, &QLineEdit::textChanged, preview, [this, preview] {
-        const QString typed = TypedPath();
-        preview->ShowFile(typed.isEmpty() ? QString() : ResolveTypedPath(typed, defaultExt_));
-      });
+      connect(nameField_, &QLineEdit::textChanged, preview,
+              [this, preview] { preview->ShowFile(TypedTarget()); });
     }
   }
 

@@ -82,26 +82,47 @@ TEST(OpenPictureDialog, MinimisedItIsCancelled) {
 
 TEST(OpenPictureDialog, TypedNamesFindTheirFileWhateverTheExtensionsCase) {
   QTemporaryDir dir;
-  for (const char* name :
-       {"photo.bmp", "scan.BMP", "Mixed.Bmp", "plain", "icon.ICO", "two.bmp", "two.BMP"}) {
+  for (const char* name : {"photo.bmp", "scan.BMP", "Mixed.Bmp", "plain", "icon.ICO", "two.bmp",
+                           "two.BMP", "  both  .bmp", "trail.bmp ", " lead.bmp", "photo .bmp"}) {
     WriteFile(dir, QString::fromLatin1(name), "BM");
   }
   const struct {
     const char* typed;
     const char* picked;
+    bool asName = false;  // typed only as a name: a whole path ends with the folder's
   } kCases[] = {
-      {"photo", "photo.bmp"},     {"scan", "scan.BMP"},     {"Mixed", "Mixed.Bmp"},
-      {"photo.BMP", "photo.bmp"}, {"icon.ico", "icon.ICO"}, {"plain", "plain"},
+      {"photo", "photo.bmp"},
+      {"scan", "scan.BMP"},
+      {"Mixed", "Mixed.Bmp"},
+      {"photo.BMP", "photo.bmp"},
+      {"icon.ico", "icon.ICO"},
+      {"plain", "plain"},
       {"two", "two.BMP"},  // the default extension as given wins over another case
+      // A name is taken as typed where it finds a file, spaces and all, and trimmed otherwise.
+      {"  both  .bmp", "  both  .bmp"},
+      {"trail.bmp ", "trail.bmp "},
+      {" lead.bmp", " lead.bmp"},
+      {"photo ", "photo .bmp"},
+      {"scan  ", "scan.BMP"},
+      {"photo.bmp  ", "photo.bmp"},
+      {"  plain ", "plain", true},
   };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.typed);
-    TOpenPictureDialog chooser;
-    chooser.SetDefaultExt(QStringLiteral("BMP"));
-    const QString typed = dir.filePath(QString::fromLatin1(c.typed));
-    EXPECT_TRUE(
-        Execute(chooser, [typed](QFileDialog& dialog) { OpenInFileDialog(&dialog, typed); }));
-    EXPECT_EQ(chooser.FileName(), dir.filePath(QString::fromLatin1(c.picked)));
+  // Each typed as a whole path, and as a name in the folder shown.
+  for (const bool whole : {true, false}) {
+    for (const auto& c : kCases) {
+      if (whole && c.asName) {
+        continue;
+      }
+      SCOPED_TRACE(std::string(whole ? "whole path " : "name ") + "\"" + c.typed + "\"");
+      TOpenPictureDialog chooser;
+      chooser.SetDefaultExt(QStringLiteral("BMP"));
+      chooser.SetFileName(dir.filePath(QStringLiteral("nothing")));
+      const QString name = QString::fromLatin1(c.typed);
+      const QString typed = whole ? dir.filePath(name) : name;
+      EXPECT_TRUE(
+          Execute(chooser, [typed](QFileDialog& dialog) { OpenInFileDialog(&dialog, typed); }));
+      EXPECT_EQ(chooser.FileName(), dir.filePath(QString::fromLatin1(c.picked)));
+    }
   }
 }
 
@@ -252,7 +273,8 @@ TEST(OpenPictureDialogPlacement, TheFramesDevicePixelsLieWithinTheAvailableArea)
 
 TEST(OpenPictureDialog, ListsFilesOfTheChosenTypeWhateverTheirCase) {
   QTemporaryDir dir;
-  for (const char* name : {"lower.bmp", "UPPER.BMP", "face.ico", "notes.txt"}) {
+  for (const char* name : {"lower.bmp", "UPPER.BMP", "face.ico", "notes.txt", "trail.bmp ",
+                           " lead.bmp", "scan.bmp copy", "old.bmp.txt"}) {
     WriteFile(dir, QString::fromLatin1(name), "BM");
   }
   const auto listed = [](QFileDialog& dialog) {
@@ -269,14 +291,45 @@ TEST(OpenPictureDialog, ListsFilesOfTheChosenTypeWhateverTheirCase) {
   TOpenPictureDialog chooser;
   chooser.SetFileName(dir.filePath(QStringLiteral("lower.bmp")));
   Execute(chooser, [listed](QFileDialog& dialog) {
+    // Spaces at a name's ends do not hide its type.
     QTRY_COMPARE(listed(dialog),
-                 (QStringList{QStringLiteral("UPPER.BMP"), QStringLiteral("face.ico"),
-                              QStringLiteral("lower.bmp")}));
+                 (QStringList{QStringLiteral(" lead.bmp"), QStringLiteral("UPPER.BMP"),
+                              QStringLiteral("face.ico"), QStringLiteral("lower.bmp"),
+                              QStringLiteral("trail.bmp ")}));
     dialog.selectNameFilter(QStringLiteral("Bitmaps (*.bmp)"));
     QTRY_COMPARE(listed(dialog),
-                 (QStringList{QStringLiteral("UPPER.BMP"), QStringLiteral("lower.bmp")}));
+                 (QStringList{QStringLiteral(" lead.bmp"), QStringLiteral("UPPER.BMP"),
+                              QStringLiteral("lower.bmp"), QStringLiteral("trail.bmp ")}));
     dialog.reject();
   });
+}
+
+// A file picked in the list loads by its own name, spaces and all.
+TEST(OpenPictureDialog, ADoubleClickedNameLoadsAsItIs) {
+  QTemporaryDir dir;
+  for (const char* name : {"  both  .bmp", "both.bmp"}) {
+    WriteFile(dir, QString::fromLatin1(name), "BM");
+  }
+  TOpenPictureDialog chooser;
+  chooser.SetFileName(dir.filePath(QStringLiteral("nothing")));
+  EXPECT_TRUE(Execute(chooser, [](QFileDialog& dialog) {
+    auto* view = dialog.findChild<QListView*>(QStringLiteral("listView"));
+    ASSERT_NE(view, nullptr);
+    QModelIndex both;
+    QTRY_VERIFY([&] {
+      for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row) {
+        const QModelIndex index = view->model()->index(row, 0, view->rootIndex());
+        if (index.data().toString() == QStringLiteral("  both  .bmp")) {
+          both = index;
+        }
+      }
+      return both.isValid();
+    }());
+    const QPoint at = view->visualRect(both).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+  }));
+  EXPECT_EQ(chooser.FileName(), dir.filePath(QStringLiteral("  both  .bmp")));
 }
 
 TEST(OpenPictureDialog, StartsWhereTheLastPickedFileIs) {
