@@ -288,22 +288,24 @@ void BM_Read64K(benchmark::State& state) {
   close(fd);
 }
 
-BENCHMARK_CAPTURE(BM_Preview, large, &TPreviewFiles::Large)
-    ->Name("Preview/pf24bit/8192x8192 file")
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK_CAPTURE(BM_Preview, huge, &TPreviewFiles::Huge)
-    ->Name("Preview/pf1bit/65537x65537 file cut short")
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK_CAPTURE(BM_Preview, whole, &TPreviewFiles::Whole)
-    ->Name("Preview/pf24bit/2000x1500 file, decoded whole")
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK_CAPTURE(BM_Preview, runLength, &TPreviewFiles::RunLength)
-    ->Name("Preview/pf8bit/4000x3000 RLE8 file of 102 KB")
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+// The preview rows, one per file.
+const bool kPreviewRows = [] {
+  const struct {
+    const char* name;
+    const QString& (TPreviewFiles::*file)() const;
+  } kRows[] = {
+      {"Preview/pf24bit/8192x8192 file", &TPreviewFiles::Large},
+      {"Preview/pf1bit/65537x65537 file cut short", &TPreviewFiles::Huge},
+      {"Preview/pf24bit/2000x1500 file, decoded whole", &TPreviewFiles::Whole},
+      {"Preview/pf8bit/4000x3000 RLE8 file of 102 KB", &TPreviewFiles::RunLength},
+  };
+  for (const auto& row : kRows) {
+    benchmark::RegisterBenchmark(row.name, BM_Preview, row.file)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+  }
+  return true;
+}();
 BENCHMARK(BM_Read64K)
     ->Name("Preview/read 64 KB of a file")
     ->Unit(benchmark::kMillisecond)

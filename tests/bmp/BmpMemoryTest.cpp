@@ -280,22 +280,8 @@ TEST(SampleMemory, RunLengthPicturesCostARowNotTheirSize) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the sanitizer's shadow memory and quarantine count as resident memory";
 #endif
-  TBmpBuilder b;
-  b.width = 20000;
-  b.height = 20000;
-  b.bitCount = 8;
-  b.compression = 1;
-  b.palette = {{255, 255, 255}, {0, 0, 0}, {0, 0, 255}};
-  for (int y = 0; y < b.height; ++y) {
-    for (int x = 0; x < b.width; x += 250) {
-      b.pixels.push_back(250);
-      b.pixels.push_back(x < b.width / 2 ? 1 : 2);
-    }
-    b.pixels.insert(b.pixels.end(), {0, 0});
-  }
-  b.pixels.insert(b.pixels.end(), {0, 1});
   const TTempDir dir;
-  const std::string path = dir.Write("runs.bmp", b.Build());
+  const std::string path = dir.Write("runs.bmp", HalvesRle8File(20000, 20000, true));
   ASSERT_TRUE(ResetPeak());
   const std::uint64_t before = StatusBytes("VmRSS");
   const TBmpSample sample = SampleBmpFile(path, 220, 240);
@@ -304,7 +290,7 @@ TEST(SampleMemory, RunLengthPicturesCostARowNotTheirSize) {
   ASSERT_EQ(sample.kind, TBmpSample::TKind::kSampled) << sample.reason;
   const std::vector<std::uint32_t> pixels = RgbaPixels(sample.picture);
   EXPECT_EQ(pixels.front(), 0x000000FFu);
-  EXPECT_EQ(pixels.back(), 0x0000FFFFu);
+  EXPECT_EQ(pixels.back(), 0xFF0000FFu);
 }
 
 }  // namespace

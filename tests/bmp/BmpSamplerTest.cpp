@@ -537,22 +537,22 @@ TEST(BmpSampler, FitsThePictureIntoTheBox) {
     std::int32_t width, height;
     TBox box;
     std::int32_t sampleWidth, sampleHeight;
-    std::int32_t gridWidth, gridHeight;
+    TBox grid = {0, 0};  // none: the loaded picture
   } kCases[] = {
-      {127, 64, {220, 240}, 220, 110, 127, 64},
-      {64, 127, {220, 240}, 120, 240, 64, 127},
-      {2, 2, {220, 240}, 220, 220, 2, 2},
-      {3, 1, {5, 5}, 5, 1, 3, 1},
-      {1000, 1, {220, 240}, 220, 1, 1000, 1},
-      {1, 1000, {220, 240}, 1, 240, 1, 1000},
-      {65537, 65537, {220, 240}, 220, 220, 880, 880},
-      {65537, 65537, {13, 5}, 5, 5, 20, 20},
-      {2147483647, 1, {220, 240}, 220, 1, 880, 1},
-      {5000, 1000, {220, 240}, 220, 44, 880, 176},
-      {3000, 2000, {220, 240}, 220, 146, 880, 584},
-      {200000, 30, {220, 240}, 220, 1, 880, 4},
-      {10, 10, {0, 0}, 1, 1, 10, 10},
-      {10, 10, {-5, 20}, 1, 1, 10, 10},
+      {127, 64, {220, 240}, 220, 110},
+      {64, 127, {220, 240}, 120, 240},
+      {2, 2, {220, 240}, 220, 220},
+      {3, 1, {5, 5}, 5, 1},
+      {1000, 1, {220, 240}, 220, 1},
+      {1, 1000, {220, 240}, 1, 240},
+      {65537, 65537, {220, 240}, 220, 220, {880, 880}},
+      {65537, 65537, {13, 5}, 5, 5, {20, 20}},
+      {2147483647, 1, {220, 240}, 220, 1, {880, 1}},
+      {5000, 1000, {220, 240}, 220, 44, {880, 176}},
+      {3000, 2000, {220, 240}, 220, 146, {880, 584}},
+      {200000, 30, {220, 240}, 220, 1, {880, 4}},
+      {10, 10, {0, 0}, 1, 1},
+      {10, 10, {-5, 20}, 1, 1},
   };
   const TTempDir dir;
   for (const auto& c : kCases) {
@@ -565,8 +565,8 @@ TEST(BmpSampler, FitsThePictureIntoTheBox) {
     EXPECT_EQ(sample.width, c.width);
     EXPECT_EQ(sample.fitWidth, c.sampleWidth);
     EXPECT_EQ(sample.fitHeight, c.sampleHeight);
-    EXPECT_EQ(sample.picture.Width(), c.gridWidth);
-    EXPECT_EQ(sample.picture.Height(), c.gridHeight);
+    EXPECT_EQ(sample.picture.Width(), c.grid.width == 0 ? c.width : c.grid.width);
+    EXPECT_EQ(sample.picture.Height(), c.grid.width == 0 ? c.height : c.grid.height);
     EXPECT_EQ(RgbaPixels(sample.picture).front(), 0xFFFFFFFFu);
   }
 }

@@ -63,9 +63,7 @@ TEST(PreviewPane, ShowsPicturesOrSaysWhyNot) {
       {"nothing", QString(), false, QString()},
   };
   TPreviewPane preview;
-  preview.resize(220, 240);
-  preview.show();
-  QApplication::processEvents();
+  ShowAsInTheChooser(preview);
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     preview.ShowFile(c.path);
@@ -79,8 +77,7 @@ TEST(PreviewPane, ReadsBitmapsWithTheProgramsReaderAndFitsThem) {
     GTEST_SKIP() << kNoSuite;
   }
   TPreviewPane preview;
-  preview.resize(220, 240);
-  preview.show();
+  ShowAsInTheChooser(preview);
   preview.ShowFile(SuiteDir() + QStringLiteral("/g/rgb24.bmp"));
   EXPECT_EQ(preview.Note(), QStringLiteral("127 \u00D7 64"));
   ASSERT_FALSE(preview.ShownImage().isNull());
@@ -154,9 +151,7 @@ TEST(PreviewPane, ShowsThePictureLoadWouldShowAveraged) {
        false, true},
   };
   TPreviewPane preview;
-  preview.resize(220, 240);
-  preview.show();
-  QApplication::processEvents();
+  ShowAsInTheChooser(preview);
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     TBitmap loaded;
@@ -210,9 +205,7 @@ TEST(PreviewPane, FineDetailShowsAsItsMeanColour) {
       {"lines every 4 pixels, 8-bit", picture(8, true), 255.0 * 9 / 16, 30},
   };
   TPreviewPane preview;
-  preview.resize(220, 240);
-  preview.show();
-  QApplication::processEvents();
+  ShowAsInTheChooser(preview);
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     preview.ShowFile(WriteFile(dir, QStringLiteral("fine.bmp"), c.file));
@@ -236,28 +229,13 @@ TEST(PreviewPane, FineDetailShowsAsItsMeanColour) {
 // A run-length picture small on disk is decoded a row at a time and shows, whatever it
 // declares; one whose stream is too long to decode for a preview says so, at once.
 TEST(PreviewPane, CompressedPicturesAreDecodedWithinABudget) {
-  // 4000 x 3000 in 102 KB: runs of 255 pixels, black in the top half, red in the bottom one.
-  TBmpBuilder halves;
-  halves.width = 4000;
-  halves.height = 3000;
-  halves.bitCount = 8;
-  halves.compression = 1;
-  halves.palette = {{255, 255, 255}, {0, 0, 0}, {255, 0, 0}};
-  for (int y = 0; y < 3000; ++y) {
-    for (int x = 0; x < 4000; x += 255) {
-      halves.pixels.push_back(static_cast<std::uint8_t>(std::min(255, 4000 - x)));
-      halves.pixels.push_back(y < 1500 ? 2 : 1);  // stored bottom row first
-    }
-    halves.pixels.insert(halves.pixels.end(), {0, 0});
-  }
-  halves.pixels.insert(halves.pixels.end(), {0, 1});
+  // 4000 x 3000 in 102 KB, black in the top half, red in the bottom one.
   QTemporaryDir dir;
-  const QString big = WriteFile(dir, QStringLiteral("halves.bmp"), BytesOf(halves.Build()));
+  const QString big =
+      WriteFile(dir, QStringLiteral("halves.bmp"), BytesOf(HalvesRle8File(4000, 3000, false)));
   ASSERT_LT(QFileInfo(big).size(), 110000);
   TPreviewPane preview;
-  preview.resize(220, 240);
-  preview.show();
-  QApplication::processEvents();
+  ShowAsInTheChooser(preview);
   preview.ShowFile(big);
   EXPECT_EQ(preview.Note(), QStringLiteral("4000 \u00D7 3000"));
   QImage shown = preview.ShownImage();
@@ -298,8 +276,7 @@ TEST(PreviewPaneAccessibility, TheNoteIsReadByItsTextAndThePictureIsDescribed) {
        "Cannot be loaded: not a bitmap", "No picture. Cannot be loaded: not a bitmap"},
   };
   TPreviewPane preview;
-  preview.resize(220, 240);
-  preview.show();
+  ShowAsInTheChooser(preview);
   const TAccessibleEventRecorder events;
   const auto labels = preview.findChildren<QLabel*>();
   ASSERT_EQ(labels.size(), 2);
