@@ -377,23 +377,26 @@ TEST(BmpSampler, AgreesWithLoadOnPicturesSampledOnAGrid) {
 
 // Load sizes such a file by reading it; the preview used to take it for a file of zero bytes
 // and say "Empty picture" of a picture that loads. Sizing costs the sampler a few windows of
-// 64 KiB, the same for a file the size of its picture and one that goes on past it.
+// 64 KiB besides the rows it decodes, the same for a file the size of its picture and one that
+// goes on past it.
 TEST(BmpSampler, FileThatReportsNoSizeIsSampledAsItLoads) {
   TBmpBuilder picture;
   picture.pixels = PackRows(24, {{0x0000FF, 0x00FF00}, {0xFF0000, 0xFFFFFF}});
-  // 768 KiB of rows, of which the sample reads 13.
+  // 768 KiB of rows, which the sample decodes whole.
   const std::vector<std::uint8_t> wide = ProcFileBitmap(2048, 128);
+  constexpr std::uint64_t kWideRows = 2048 * 3 * 128;
   const struct {
     const char* name;
     std::vector<std::uint8_t> bytes;
     TKind kind;
+    std::uint64_t rows = 0;  // read to decode the picture whole
   } kCases[] = {
       {"a 2 x 2 bitmap", picture.Build(), TKind::kSampled},
       {"text", {'t', 'e', 'x', 't'}, TKind::kNotBitmap},
       {"text past the first window", WithTextAfter({}, 100 * 1024), TKind::kNotBitmap},
-      {"a wide bitmap", wide, TKind::kSampled},
+      {"a wide bitmap", wide, TKind::kSampled, kWideRows},
       {"a wide bitmap with half a megabyte after it", WithTextAfter(wide, 512 * 1024),
-       TKind::kSampled},
+       TKind::kSampled, kWideRows},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -403,7 +406,7 @@ TEST(BmpSampler, FileThatReportsNoSizeIsSampledAsItLoads) {
     ASSERT_EQ(info.st_size, 0) << "the file reports its size after all";
     const std::uint64_t before = BytesReadSoFar();
     const TBmpSample sample = SampleBmpFile(file.Path(), 220, 240);
-    EXPECT_LE(BytesReadSoFar() - before, 256 * 1024);
+    EXPECT_LE(BytesReadSoFar() - before, c.rows + 256 * 1024);
     EXPECT_EQ(sample.kind, c.kind) << KindName(sample.kind) << " " << sample.reason;
     ExpectSampleAgreesWithLoad(file.Path());
   }
