@@ -7,8 +7,9 @@
 
 namespace {
 
+// Spaces at a name's ends do not change its type, as the list's filter has it.
 QMimeType TypeByName(const QFileInfo& info) {
-  return QMimeDatabase().mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension);
+  return QMimeDatabase().mimeTypeForFile(info.fileName().trimmed(), QMimeDatabase::MatchExtension);
 }
 
 bool IsRoot(const QFileInfo& info) {

@@ -3,8 +3,18 @@
 #include <QFileSystemModel>
 
 Qt::ItemFlags TTrimmedNameFilter::flags(const QModelIndex& index) const {
-  const Qt::ItemFlags flags = QSortFilterProxyModel::flags(index);
-  return Lists(mapToSource(index)) ? flags | Qt::ItemIsEnabled : flags;
+  Qt::ItemFlags flags = QSortFilterProxyModel::flags(index);
+  const auto* model = qobject_cast<const QFileSystemModel*>(sourceModel());
+  const QModelIndex source = mapToSource(index);
+  if (model == nullptr || (model->flags(source) & Qt::ItemIsEnabled) != 0 || !Lists(source)) {
+    return flags;
+  }
+  // A file the model's filters disabled, listed after all, as the model has any other file.
+  flags |= Qt::ItemIsEnabled | Qt::ItemIsDragEnabled | Qt::ItemNeverHasChildren;
+  if (!model->isReadOnly() && index.column() == 0) {
+    flags |= Qt::ItemIsEditable;
+  }
+  return flags;
 }
 
 void TTrimmedNameFilter::sort(int column, Qt::SortOrder order) {
@@ -30,7 +40,7 @@ bool TTrimmedNameFilter::Lists(const QModelIndex& source) const {
           pattern, caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive));
     }
   }
-  const QString name = model->fileName(source).trimmed();
+  const QString name = model->fileName(source.siblingAtColumn(0)).trimmed();
   for (const QRegularExpression& expression : expressions_) {
     if (expression.match(name).hasMatch()) {
       return true;

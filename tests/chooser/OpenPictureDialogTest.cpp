@@ -300,6 +300,30 @@ TEST(OpenPictureDialog, ListsFilesOfTheChosenTypeWhateverTheirCase) {
     QTRY_COMPARE(listed(dialog),
                  (QStringList{QStringLiteral(" lead.bmp"), QStringLiteral("UPPER.BMP"),
                               QStringLiteral("lower.bmp"), QStringLiteral("trail.bmp ")}));
+    // Listed as any other file of the type: enabled, of its type.
+    auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    const auto row = [view](const QString& name) {
+      const QAbstractItemModel* model = view->model();
+      for (int r = 0; r < model->rowCount(view->rootIndex()); ++r) {
+        if (model->index(r, 0, view->rootIndex()).data().toString() == name) {
+          return r;
+        }
+      }
+      return -1;
+    };
+    const int trail = row(QStringLiteral("trail.bmp "));
+    const int lower = row(QStringLiteral("lower.bmp"));
+    ASSERT_GE(trail, 0);
+    ASSERT_GE(lower, 0);
+    for (int column = 0; column < 3; ++column) {
+      SCOPED_TRACE(column);
+      const QModelIndex trailCell = view->model()->index(trail, column, view->rootIndex());
+      const QModelIndex lowerCell = view->model()->index(lower, column, view->rootIndex());
+      EXPECT_EQ(view->model()->flags(trailCell), view->model()->flags(lowerCell));
+      if (column == 2) {
+        EXPECT_EQ(trailCell.data().toString(), lowerCell.data().toString());
+      }
+    }
     dialog.reject();
   });
 }
