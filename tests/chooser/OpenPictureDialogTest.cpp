@@ -232,8 +232,9 @@ TEST(OpenPictureDialog, TheDetailViewShowsEveryColumnWholeBesideThePreview) {
     auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(view->isVisible());
+    // The list's indexes go with each change to it: the root is asked for again.
+    QTRY_COMPARE(view->model()->rowCount(view->rootIndex()), 5);
     const QModelIndex root = view->rootIndex();
-    QTRY_COMPARE(view->model()->rowCount(root), 5);
     const QHeaderView* header = view->header();
     for (int column = 0; column < 4; ++column) {
       SCOPED_TRACE("header " +
@@ -326,34 +327,6 @@ TEST(OpenPictureDialog, ListsFilesOfTheChosenTypeWhateverTheirCase) {
     }
     dialog.reject();
   });
-}
-
-// A file picked in the list loads by its own name, spaces and all.
-TEST(OpenPictureDialog, ADoubleClickedNameLoadsAsItIs) {
-  QTemporaryDir dir;
-  for (const char* name : {"  both  .bmp", "both.bmp"}) {
-    WriteFile(dir, QString::fromLatin1(name), "BM");
-  }
-  TOpenPictureDialog chooser;
-  chooser.SetFileName(dir.filePath(QStringLiteral("nothing")));
-  EXPECT_TRUE(Execute(chooser, [](QFileDialog& dialog) {
-    auto* view = dialog.findChild<QListView*>(QStringLiteral("listView"));
-    ASSERT_NE(view, nullptr);
-    QModelIndex both;
-    QTRY_VERIFY([&] {
-      for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row) {
-        const QModelIndex index = view->model()->index(row, 0, view->rootIndex());
-        if (index.data().toString() == QStringLiteral("  both  .bmp")) {
-          both = index;
-        }
-      }
-      return both.isValid();
-    }());
-    const QPoint at = view->visualRect(both).center();
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
-    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
-  }));
-  EXPECT_EQ(chooser.FileName(), dir.filePath(QStringLiteral("  both  .bmp")));
 }
 
 TEST(OpenPictureDialog, StartsWhereTheLastPickedFileIs) {
@@ -570,6 +543,36 @@ TEST(OpenPictureDialog, ReopensOnTheLastFileShownAndPreviewed) {
       dialog.reject();
     }));
   }
+}
+
+// A file picked in the list loads by its own name, spaces and all.
+TEST(OpenPictureDialog, ADoubleClickedNameLoadsAsItIs) {
+  QTemporaryDir dir;
+  for (const char* name : {"  both  .bmp", "both.bmp"}) {
+    WriteFile(dir, QString::fromLatin1(name), "BM");
+  }
+  TOpenPictureDialog chooser;
+  const QString folder = dir.path();
+  EXPECT_TRUE(Execute(chooser, [folder](QFileDialog& dialog) {
+    // Qt's dialog starts in the view mode it was last left in.
+    dialog.setViewMode(QFileDialog::List);
+    ListFolder(dialog, folder, [&dialog, folder] { dialog.setDirectory(folder); });
+    auto* view = dialog.findChild<QListView*>(QStringLiteral("listView"));
+    ASSERT_NE(view, nullptr);
+    // Found and clicked with no events between, which could sort the list again.
+    QModelIndex both;
+    for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row) {
+      const QModelIndex index = view->model()->index(row, 0, view->rootIndex());
+      if (index.data().toString() == QStringLiteral("  both  .bmp")) {
+        both = index;
+      }
+    }
+    ASSERT_TRUE(both.isValid());
+    const QPoint at = view->visualRect(both).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+  }));
+  EXPECT_EQ(chooser.FileName(), dir.filePath(QStringLiteral("  both  .bmp")));
 }
 
 }  // namespace
