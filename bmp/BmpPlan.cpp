@@ -6,7 +6,7 @@
 #include "bitmap/Exceptions.h"
 #include "bitmap/PixelFormat.h"
 #include "bmp/BmpColorProfile.h"
-#include "bmp/BmpEmbedded.h"
+#include "bmp/BmpEmbeddedStream.h"
 #include "bmp/BmpHeaders.h"
 
 TBmpPlan PlanBmp(TBmpSource& source, TPixelBuffer& scratch) {
