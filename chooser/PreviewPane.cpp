@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPixmap>
+#include <QSizePolicy>
 #include <QVBoxLayout>
 
 #include "bitmap/RowConversion.h"
@@ -75,6 +76,8 @@ TPreviewPane::TPreviewPane(QWidget* parent)
   view_->setAccessibleName(QStringLiteral("Preview picture"));
   note_->setAlignment(Qt::AlignCenter);
   note_->setWordWrap(true);
+  // A long note wraps within the pane's width rather than widening the pane, and the list.
+  note_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   // Unnamed, the note is read by its text, and a new text is announced.
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);

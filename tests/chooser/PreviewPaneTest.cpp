@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QBuffer>
+#include <QFont>
 #include <QLabel>
 
 #include <algorithm>
@@ -70,6 +71,25 @@ TEST(PreviewPane, ShowsPicturesOrSaysWhyNot) {
     EXPECT_EQ(!preview.ShownImage().isNull(), c.picture);
     EXPECT_EQ(preview.Note(), c.note);
   }
+}
+
+// The pane's width is the picture's: a note longer than that wraps, and the list beside the
+// pane keeps its room.
+TEST(PreviewPane, ALongNoteWrapsWithinThePanesWidth) {
+  QTemporaryDir dir;
+  const QString refused = WriteFile(dir, QStringLiteral("b.bmp"), QByteArray("BM\x36\0\0\0", 6));
+  TPreviewPane preview;
+  // A font in which the note is much wider than the picture.
+  QFont font = preview.font();
+  font.setPixelSize(20);
+  preview.setFont(font);
+  ShowAsInTheChooser(preview);
+  const QSize hint = preview.sizeHint();
+  const QSize least = preview.minimumSizeHint();
+  preview.ShowFile(refused);
+  ASSERT_EQ(preview.Note(), QStringLiteral("Cannot be loaded: damaged or unsupported bitmap"));
+  EXPECT_EQ(preview.sizeHint().width(), hint.width());
+  EXPECT_EQ(preview.minimumSizeHint().width(), least.width());
 }
 
 TEST(PreviewPane, ReadsBitmapsWithTheProgramsReaderAndFitsThem) {
