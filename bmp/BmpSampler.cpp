@@ -64,15 +64,6 @@ TSize FitInto(std::int64_t width, std::int64_t height, std::int32_t boxWidth,
           static_cast<std::int32_t>(std::max<std::int64_t>(h, 1))};
 }
 
-// Picture pixel under the centre of each of `to` sample pixels along an axis of `from`.
-std::vector<std::uint64_t> SamplePositions(std::uint64_t from, std::int32_t to) {
-  std::vector<std::uint64_t> positions(static_cast<std::size_t>(to));
-  for (std::size_t i = 0; i < positions.size(); ++i) {
-    positions[i] = ((2 * i + 1) * from) / (2 * static_cast<std::uint64_t>(to));
-  }
-  return positions;
-}
-
 // The grid a picture too large to decode whole is sampled on: kSamplesPerPixel cells per pixel
 // of the fitted picture along each axis, or one per picture pixel where it has fewer.
 TSize GridSize(const TBmpLayout& layout, TSize fit) {
@@ -92,7 +83,7 @@ class TSampleGrid {
               const TBitmap& prototype)
       : height_(static_cast<std::uint64_t>(height)),
         xs_(std::move(xs)),
-        ys_(SamplePositions(height_, rows)),
+        ys_(SampleBmpPositions(height_, rows)),
         bits_(prototype.BitsPerPixel()),
         picture_(prototype.BlankOfSize(static_cast<std::int32_t>(xs_.size()), rows)) {}
 
@@ -100,11 +91,10 @@ class TSampleGrid {
   const std::vector<std::uint64_t>& Ys() const { return ys_; }
   std::uint8_t* Row(std::int32_t row) { return picture_.ScanLine(row); }
 
-  // The grid row that picture row `y` gives, or -1 where none samples it. Grid row i lies in
-  // [i * height / rows, (i + 1) * height / rows), so only one can be it.
+  // The grid row that picture row `y` gives, or -1 where none samples it.
   std::int32_t RowSampling(std::uint64_t y) const {
-    const std::uint64_t i = y * ys_.size() / height_;
-    return i < ys_.size() && ys_[i] == y ? static_cast<std::int32_t>(i) : -1;
+    const auto at = std::lower_bound(ys_.begin(), ys_.end(), y);
+    return at != ys_.end() && *at == y ? static_cast<std::int32_t>(at - ys_.begin()) : -1;
   }
 
   // Cells first .. last of grid row `out` get their pixels of `pixels`, a row in the grid's
@@ -189,7 +179,7 @@ TBitmap SampleStoredRows(TBmpSource& source, const TBmpPlan& plan, TSize fit) {
   const TBmpLayout& layout = plan.layout;
   const TSize most = GridSize(layout, fit);
   std::vector<std::uint64_t> xs =
-      SamplePositions(static_cast<std::uint64_t>(layout.width), most.width);
+      SampleBmpPositions(static_cast<std::uint64_t>(layout.width), most.width);
   const auto bits = static_cast<std::uint64_t>(layout.bitCount);
   // A group starts at a multiple of 8 pixels, which always begins a byte.
   const auto startByte = [bits](std::uint64_t x) { return (x & ~std::uint64_t{7}) * bits / 8; };
@@ -277,7 +267,7 @@ class TSampledRows final : public TBmpRowSink {
 // Samples a run-coded picture as it decodes. Rows no code paints keep their zero pixels.
 TBitmap SampleRunCodedRows(TBmpSource& source, const TBmpPlan& plan, TSize size,
                            std::size_t rowBytes) {
-  TSampleGrid grid(SamplePositions(static_cast<std::uint64_t>(plan.layout.width), size.width),
+  TSampleGrid grid(SampleBmpPositions(static_cast<std::uint64_t>(plan.layout.width), size.width),
                    plan.layout.height, size.height, BlankBmpBitmap(plan));
   TSampledRows rows(grid, rowBytes);
   DecodeRunCodedRows(plan.layout, source, rows);
@@ -374,6 +364,22 @@ TBmpSample Sample(TBmpSource& source, std::int32_t boxWidth, std::int32_t boxHei
 }
 
 }  // namespace
+
+std::vector<std::uint64_t> SampleBmpPositions(std::uint64_t pixels, std::int32_t cells) {
+  const auto count = static_cast<std::uint64_t>(cells);
+  std::vector<std::uint64_t> positions(static_cast<std::size_t>(cells));
+  for (std::uint64_t i = 0; i < count; ++i) {
+    const std::uint64_t begin = i * pixels / count;
+    const std::uint64_t share = (i + 1) * pixels / count - begin;
+    // The place as a fraction of 2^32: the low 32 bits of i reversed.
+    std::uint64_t place = 0;
+    for (int bit = 0; bit < 32; ++bit) {
+      place |= ((i >> bit) & 1u) << (31 - bit);
+    }
+    positions[static_cast<std::size_t>(i)] = begin + ((share * place) >> 32);
+  }
+  return positions;
+}
 
 TBmpSample SampleBmpFile(const std::string& path, std::int32_t boxWidth, std::int32_t boxHeight) {
   TBmpSample sample;

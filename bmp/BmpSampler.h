@@ -38,8 +38,9 @@ struct TBmpSample {
 
   // kSampled: the picture fitted into the box with its proportions kept, as large as fits (a
   // small picture is enlarged), at least 1 x 1; and what it is made from. That is the picture
-  // Load gives where it is small enough; otherwise a grid of it, whose cells are each the
-  // loaded picture's pixel at their centre, four cells per fitted pixel along each axis (down
+  // Load gives where it is small enough; otherwise a grid of it, whose cells are each a pixel
+  // of the loaded picture within the cell, at a place that varies from cell to cell (see
+  // SampleBmpPositions), four cells per fitted pixel along each axis (down
   // the picture, as few as one where its stored rows take long to read), or one per picture
   // pixel along an axis that has fewer: in the loaded picture's format, or as
   // pf32bit colours (with an alpha channel where the picture has one) where the file stores
@@ -56,3 +57,11 @@ struct TBmpSample {
 // Samples the file at `path` for a box of `boxWidth` x `boxHeight` pixels. Raises only where
 // memory runs out (EOutOfMemory); every way a file can fail is a kind of sample.
 TBmpSample SampleBmpFile(const std::string& path, std::int32_t boxWidth, std::int32_t boxHeight);
+
+// Where the cells of a grid of `cells` along an axis of `pixels` (at least as many) take their
+// pixels: cell i within its share [i * pixels / cells, (i + 1) * pixels / cells), at a place in
+// the share that differs from one cell to the next, so that a pattern as fine as the cells'
+// spacing cannot put every cell on the same colour of it. The places follow the van der
+// Corput sequence: any 2^k cells in a row, aligned, take 2^k evenly spread places, so the four
+// cells of a fitted pixel lie in the first, third, second and fourth quarters of their shares.
+std::vector<std::uint64_t> SampleBmpPositions(std::uint64_t pixels, std::int32_t cells);

@@ -51,26 +51,29 @@ std::string KindName(TKind kind) {
   return "?";
 }
 
-// The sample is the loaded picture's colour at the centre of each of its pixels. The loaded
-// picture's rows are converted one at a time, as it may be large.
-void ExpectSampledAtCentres(const TBitmap& sample, const TBitmap& loaded) {
+// Each of the sample's pixels is the loaded picture's colour at the place SampleBmpPositions
+// gives it. The loaded picture's rows are converted one at a time, as it may be large.
+void ExpectSampledAtItsPlaces(const TBitmap& sample, const TBitmap& loaded) {
   const std::vector<std::uint32_t> got = RgbaPixels(sample);
   const std::int64_t w = sample.Width();
-  const std::int64_t h = sample.Height();
+  const std::vector<std::uint64_t> xs =
+      SampleBmpPositions(static_cast<std::uint64_t>(loaded.Width()), sample.Width());
+  const std::vector<std::uint64_t> ys =
+      SampleBmpPositions(static_cast<std::uint64_t>(loaded.Height()), sample.Height());
   TBitmap loadedRow = loaded.BlankOfSize(loaded.Width(), 1);
-  for (std::int64_t ty = 0; ty < h; ++ty) {
-    const std::int64_t y = (2 * ty + 1) * loaded.Height() / (2 * h);
+  for (std::size_t ty = 0; ty < ys.size(); ++ty) {
+    const std::uint64_t y = ys[ty];
     std::memcpy(loadedRow.ScanLine(0), loaded.ConstScanLine(static_cast<std::int32_t>(y)),
                 loaded.RowBytes());
     const std::vector<std::uint32_t> want = RgbaPixels(loadedRow);
-    for (std::int64_t tx = 0; tx < w; ++tx) {
-      const std::int64_t x = (2 * tx + 1) * loaded.Width() / (2 * w);
-      const std::uint32_t sampled = got[static_cast<std::size_t>(ty * w + tx)];
+    for (std::size_t tx = 0; tx < xs.size(); ++tx) {
+      const std::uint64_t x = xs[tx];
+      const std::uint32_t sampled = got[ty * static_cast<std::size_t>(w) + tx];
       const std::uint32_t shown = want[static_cast<std::size_t>(x)];
       if (sampled != shown) {
-        FAIL() << "sample pixel " << tx << "," << ty << " of " << w << " x " << h << " is "
-               << Hex({sampled}) << ", the loaded picture's pixel " << x << "," << y << " "
-               << Hex({shown});
+        FAIL() << "sample pixel " << tx << "," << ty << " of " << w << " x " << sample.Height()
+               << " is " << Hex({sampled}) << ", the loaded picture's pixel " << x << "," << y
+               << " " << Hex({shown});
       }
     }
   }
@@ -78,7 +81,7 @@ void ExpectSampledAtCentres(const TBitmap& sample, const TBitmap& loaded) {
 
 // The sample's picture is the loaded picture itself, or a grid of it, in its format or as
 // pf32bit colours: four cells per fitted pixel along each axis (one per picture pixel along an
-// axis with fewer, fewer down wide stored rows), each the loaded colour at its centre. Returns
+// axis with fewer, fewer down wide stored rows), each the loaded colour at its place. Returns
 // whether it is the grid.
 bool ExpectPictureOfSample(const TBmpSample& sample, const TBitmap& loaded) {
   const TBitmap& picture = sample.picture;
@@ -93,7 +96,7 @@ bool ExpectPictureOfSample(const TBmpSample& sample, const TBitmap& loaded) {
     EXPECT_GE(picture.Height(), std::min(loaded.Height(), sample.fitHeight));
   }
   EXPECT_EQ(picture.AlphaChannel(), loaded.AlphaChannel());
-  ExpectSampledAtCentres(picture, loaded);
+  ExpectSampledAtItsPlaces(picture, loaded);
   return grid;
 }
 
@@ -333,9 +336,10 @@ std::vector<std::uint8_t> RleNoiseFile(std::uint16_t bits, std::int32_t width, s
 
 // Pictures too large to decode whole are sampled on a grid: stored rows read at the sampled
 // points, and run-length and Huffman rows decoded one at a time, keeping those the grid
-// samples. Each grid cell is the loaded colour at its centre, also where the file ends early,
-// the codes skip rows or end them early, and where a row's samples lie too far apart to be read
-// in one go.
+// samples. Each grid cell is the loaded colour at its place, also where the file ends early,
+// the codes skip rows or end them early, where a row's samples lie too far apart to be read
+// in one go, and where the grid has more than half as many rows as the picture (a wide box:
+// 800 of 1100), so that rows sampled lie one or two apart.
 TEST(BmpSampler, AgreesWithLoadOnPicturesSampledOnAGrid) {
   constexpr std::int32_t kW = 4100;  // 4100 x 1100 is past the pixels decoded whole
   constexpr std::int32_t kH = 1100;
@@ -367,12 +371,35 @@ TEST(BmpSampler, AgreesWithLoadOnPicturesSampledOnAGrid) {
       {"Huffman", HuffmanNoiseFile(kW, kH, 1)},
       {"Huffman cut short", Prefix(HuffmanNoiseFile(kW, kH, 2), 100000)},
   };
+  constexpr TBox kGridBoxes[] = {kBoxes[0], kBoxes[1], kBoxes[2], {1000, 200}};
   const TTempDir dir;
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
-    EXPECT_TRUE(ExpectSampleAgreesWithLoad(dir.Write("grid.bmp", c.file)))
+    EXPECT_TRUE(ExpectSampleAgreesWithLoad(dir.Write("grid.bmp", c.file), false, kGridBoxes))
         << "decoded whole, not sampled on a grid";
   }
+}
+
+// The cells' places: each within its share of the axis, in order, one a pixel where there are
+// as many cells as pixels, and the four cells of a fitted pixel of four pixels a cell at its
+// four different places.
+TEST(BmpSampler, GridCellsTakeTheirPixelsAtPlacesThatVary) {
+  const struct {
+    std::uint64_t pixels;
+    std::int32_t cells;
+  } kCases[] = {{8, 8}, {5, 4}, {1100, 800}, {4100, 4099}, {3488, 872}, {2147483647, 1000}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::to_string(c.pixels) + " pixels, " + std::to_string(c.cells) + " cells");
+    const std::vector<std::uint64_t> at = SampleBmpPositions(c.pixels, c.cells);
+    ASSERT_EQ(at.size(), static_cast<std::size_t>(c.cells));
+    const auto cells = static_cast<std::uint64_t>(c.cells);
+    for (std::uint64_t i = 0; i < cells; ++i) {
+      ASSERT_GE(at[i], i * c.pixels / cells);
+      ASSERT_LT(at[i], (i + 1) * c.pixels / cells);
+    }
+  }
+  EXPECT_EQ(SampleBmpPositions(8, 8), (std::vector<std::uint64_t>{0, 1, 2, 3, 4, 5, 6, 7}));
+  EXPECT_EQ(SampleBmpPositions(32, 8), (std::vector<std::uint64_t>{0, 6, 9, 15, 16, 22, 25, 31}));
 }
 
 // Load sizes such a file by reading it; the preview used to take it for a file of zero bytes

@@ -191,19 +191,22 @@ TEST(PreviewPane, ShowsThePictureLoadWouldShowAveraged) {
 }
 
 // Detail finer than a shown pixel shows as its mean colour: a checkerboard of single pixels as
-// mid grey, a grid of lines every 4 pixels as the grey of its share of white. A shown pixel
-// covers about 9.1 x 9.1 of these, which hold 2 to 3 grid lines each way: the grid's shown
-// pixels keep that much of it.
+// mid grey, a grid of lines every 4 pixels as the grey of its share of white. A picture small
+// enough is averaged whole; a shown pixel of it covers about 9.1 x 9.1 pixels, which hold 2 to
+// 3 grid lines each way: the grid's shown pixels keep that much of it. A larger one is sampled,
+// here 4 x 4 times a shown pixel, each sample 4 pixels from the next: samples at the same
+// place in each would all see one colour of the checkerboard and miss every line.
 TEST(PreviewPane, FineDetailShowsAsItsMeanColour) {
-  const auto picture = [](std::uint16_t bits, bool grid) {
+  const auto picture = [](std::uint16_t bits, bool grid, std::int32_t width, std::int32_t height) {
     TBmpBuilder b;
-    b.width = 2000;
-    b.height = 1500;
+    b.width = width;
+    b.height = height;
     b.bitCount = bits;
     if (bits <= 8) {
       b.palette = {{0, 0, 0}, {255, 255, 255}};
     }
-    std::vector<std::vector<std::uint64_t>> rows(1500, std::vector<std::uint64_t>(2000));
+    std::vector<std::vector<std::uint64_t>> rows(static_cast<std::size_t>(height),
+                                                 std::vector<std::uint64_t>(width));
     for (std::size_t y = 0; y < rows.size(); ++y) {
       for (std::size_t x = 0; x < rows[y].size(); ++x) {
         const bool white = grid ? x % 4 != 0 && y % 4 != 0 : (x + y) % 2 == 0;
@@ -213,6 +216,9 @@ TEST(PreviewPane, FineDetailShowsAsItsMeanColour) {
     b.pixels = PackRows(bits, rows);
     return BytesOf(b.Build());
   };
+  // 16 x 16 picture pixels to a shown pixel of the 218 x 163 shown, 4 x 4 to a sample.
+  constexpr std::int32_t kSampledWidth = 218 * 16;
+  constexpr std::int32_t kSampledHeight = 163 * 16;
   QTemporaryDir dir;
   const struct {
     const char* name;
@@ -220,9 +226,13 @@ TEST(PreviewPane, FineDetailShowsAsItsMeanColour) {
     double mean;    // of the picture, in levels
     int tolerance;  // of a shown pixel
   } kCases[] = {
-      {"1-pixel checkerboard, 1-bit", picture(1, false), 127.5, 2},
-      {"1-pixel checkerboard, 24-bit", picture(24, false), 127.5, 2},
-      {"lines every 4 pixels, 8-bit", picture(8, true), 255.0 * 9 / 16, 30},
+      {"1-pixel checkerboard, 1-bit", picture(1, false, 2000, 1500), 127.5, 2},
+      {"1-pixel checkerboard, 24-bit", picture(24, false, 2000, 1500), 127.5, 2},
+      {"lines every 4 pixels, 8-bit", picture(8, true, 2000, 1500), 255.0 * 9 / 16, 30},
+      {"1-pixel checkerboard, 1-bit, sampled", picture(1, false, kSampledWidth, kSampledHeight),
+       127.5, 2},
+      {"lines every 4 pixels, 8-bit, sampled", picture(8, true, kSampledWidth, kSampledHeight),
+       255.0 * 9 / 16, 2},
   };
   TPreviewPane preview;
   ShowAsInTheChooser(preview);
