@@ -363,20 +363,33 @@ TBmpSample Sample(TBmpSource& source, std::int32_t boxWidth, std::int32_t boxHei
   return sample;
 }
 
+// The van der Corput sequence, as fractions of 2^32: the low 32 bits of i reversed.
+std::uint64_t SpreadPlace(std::uint64_t i) {
+  std::uint64_t place = 0;
+  for (int bit = 0; bit < 32; ++bit) {
+    place |= ((i >> bit) & 1u) << (31 - bit);
+  }
+  return place;
+}
+
 }  // namespace
 
 std::vector<std::uint64_t> SampleBmpPositions(std::uint64_t pixels, std::int32_t cells) {
   const auto count = static_cast<std::uint64_t>(cells);
   std::vector<std::uint64_t> positions(static_cast<std::size_t>(cells));
-  for (std::uint64_t i = 0; i < count; ++i) {
-    const std::uint64_t begin = i * pixels / count;
-    const std::uint64_t share = (i + 1) * pixels / count - begin;
-    // The place as a fraction of 2^32: the low 32 bits of i reversed.
-    std::uint64_t place = 0;
-    for (int bit = 0; bit < 32; ++bit) {
-      place |= ((i >> bit) & 1u) << (31 - bit);
+  for (std::uint64_t pair = 0; 2 * pair < count; ++pair) {
+    const std::uint64_t first = 2 * pair;
+    const std::uint64_t begin = first * pixels / count;
+    const std::uint64_t end = std::min(first + 2, count) * pixels / count;
+    // Shares hold a pixel at least, so a pair's two hold two.
+    if (first + 1 < count) {
+      const std::uint64_t at = begin + (((end - begin - 1) * SpreadPlace(pair)) >> 32);
+      positions[static_cast<std::size_t>(first)] = at;
+      positions[static_cast<std::size_t>(first + 1)] = at + 1;
+    } else {
+      positions[static_cast<std::size_t>(first)] =
+          begin + (((end - begin) * SpreadPlace(pair)) >> 32);
     }
-    positions[static_cast<std::size_t>(i)] = begin + ((share * place) >> 32);
   }
   return positions;
 }

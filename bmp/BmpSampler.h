@@ -59,9 +59,10 @@ struct TBmpSample {
 TBmpSample SampleBmpFile(const std::string& path, std::int32_t boxWidth, std::int32_t boxHeight);
 
 // Where the cells of a grid of `cells` along an axis of `pixels` (at least as many) take their
-// pixels: cell i within its share [i * pixels / cells, (i + 1) * pixels / cells), at a place in
-// the share that differs from one cell to the next, so that a pattern as fine as the cells'
-// spacing cannot put every cell on the same colour of it. The places follow the van der
-// Corput sequence: any 2^k cells in a row, aligned, take 2^k evenly spread places, so the four
-// cells of a fitted pixel lie in the first, third, second and fourth quarters of their shares.
+// pixels, in order, each its own. Cells go in pairs, the pair 2j, 2j + 1 taking two neighbouring
+// pixels within its share [2j * pixels / cells, (2j + 2) * pixels / cells) of the axis, so that
+// a pattern that alternates pixel by pixel (a checkerboard of single pixels) averages to its
+// mean at any spacing of the cells. Where in its share a pair lies follows the van der Corput
+// sequence, so that a pattern as coarse as the pairs' spacing cannot put every pair on the same
+// part of it: any 2^k pairs in a row, aligned, take 2^k evenly spread places.
 std::vector<std::uint64_t> SampleBmpPositions(std::uint64_t pixels, std::int32_t cells);

@@ -380,26 +380,32 @@ TEST(BmpSampler, AgreesWithLoadOnPicturesSampledOnAGrid) {
   }
 }
 
-// The cells' places: each within its share of the axis, in order, one a pixel where there are
-// as many cells as pixels, and the four cells of a fitted pixel of four pixels a cell at its
-// four different places.
+// The cells' places: in order, in pairs of neighbouring pixels within the pair's share of the
+// axis, one a pixel where there are as many cells as pixels, and the pairs of a fitted pixel
+// spread over it.
 TEST(BmpSampler, GridCellsTakeTheirPixelsAtPlacesThatVary) {
   const struct {
     std::uint64_t pixels;
     std::int32_t cells;
-  } kCases[] = {{8, 8}, {5, 4}, {1100, 800}, {4100, 4099}, {3488, 872}, {2147483647, 1000}};
+  } kCases[] = {{8, 8},       {5, 4},      {10, 3},           {1100, 800},
+                {4100, 4099}, {3488, 872}, {2147483647, 1001}};
   for (const auto& c : kCases) {
     SCOPED_TRACE(std::to_string(c.pixels) + " pixels, " + std::to_string(c.cells) + " cells");
     const std::vector<std::uint64_t> at = SampleBmpPositions(c.pixels, c.cells);
     ASSERT_EQ(at.size(), static_cast<std::size_t>(c.cells));
     const auto cells = static_cast<std::uint64_t>(c.cells);
     for (std::uint64_t i = 0; i < cells; ++i) {
-      ASSERT_GE(at[i], i * c.pixels / cells);
-      ASSERT_LT(at[i], (i + 1) * c.pixels / cells);
+      const std::uint64_t pair = i & ~std::uint64_t{1};
+      ASSERT_GE(at[i], pair * c.pixels / cells);
+      ASSERT_LT(at[i], std::min(pair + 2, cells) * c.pixels / cells);
+      if (i % 2 == 1) {
+        ASSERT_EQ(at[i], at[i - 1] + 1);
+      }
     }
   }
   EXPECT_EQ(SampleBmpPositions(8, 8), (std::vector<std::uint64_t>{0, 1, 2, 3, 4, 5, 6, 7}));
-  EXPECT_EQ(SampleBmpPositions(32, 8), (std::vector<std::uint64_t>{0, 6, 9, 15, 16, 22, 25, 31}));
+  EXPECT_EQ(SampleBmpPositions(32, 8), (std::vector<std::uint64_t>{0, 1, 11, 12, 17, 18, 29, 30}));
+  EXPECT_EQ(SampleBmpPositions(10, 3), (std::vector<std::uint64_t>{0, 1, 8}));
 }
 
 // Load sizes such a file by reading it; the preview used to take it for a file of zero bytes

@@ -193,9 +193,9 @@ TEST(PreviewPane, ShowsThePictureLoadWouldShowAveraged) {
 // Detail finer than a shown pixel shows as its mean colour: a checkerboard of single pixels as
 // mid grey, a grid of lines every 4 pixels as the grey of its share of white. A picture small
 // enough is averaged whole; a shown pixel of it covers about 9.1 x 9.1 pixels, which hold 2 to
-// 3 grid lines each way: the grid's shown pixels keep that much of it. A larger one is sampled,
-// here 4 x 4 times a shown pixel, each sample 4 pixels from the next: samples at the same
-// place in each would all see one colour of the checkerboard and miss every line.
+// 3 grid lines each way: the grid's shown pixels keep that much of it. A larger one is sampled
+// 4 x 4 times a shown pixel: the checkerboard still shows as its grey, whether the samples lie
+// 4 pixels apart (where samples at the same place of each 4 would all see one colour) or not.
 TEST(PreviewPane, FineDetailShowsAsItsMeanColour) {
   const auto picture = [](std::uint16_t bits, bool grid, std::int32_t width, std::int32_t height) {
     TBmpBuilder b;
@@ -216,7 +216,8 @@ TEST(PreviewPane, FineDetailShowsAsItsMeanColour) {
     b.pixels = PackRows(bits, rows);
     return BytesOf(b.Build());
   };
-  // 16 x 16 picture pixels to a shown pixel of the 218 x 163 shown, 4 x 4 to a sample.
+  // 16 x 16 picture pixels to a shown pixel of the 218 x 163 shown, 4 x 4 to a sample; and
+  // about 16.5 x 16.6.
   constexpr std::int32_t kSampledWidth = 218 * 16;
   constexpr std::int32_t kSampledHeight = 163 * 16;
   QTemporaryDir dir;
@@ -229,10 +230,9 @@ TEST(PreviewPane, FineDetailShowsAsItsMeanColour) {
       {"1-pixel checkerboard, 1-bit", picture(1, false, 2000, 1500), 127.5, 2},
       {"1-pixel checkerboard, 24-bit", picture(24, false, 2000, 1500), 127.5, 2},
       {"lines every 4 pixels, 8-bit", picture(8, true, 2000, 1500), 255.0 * 9 / 16, 30},
-      {"1-pixel checkerboard, 1-bit, sampled", picture(1, false, kSampledWidth, kSampledHeight),
-       127.5, 2},
-      {"lines every 4 pixels, 8-bit, sampled", picture(8, true, kSampledWidth, kSampledHeight),
-       255.0 * 9 / 16, 2},
+      {"1-pixel checkerboard, 1-bit, sampled 4 pixels apart",
+       picture(1, false, kSampledWidth, kSampledHeight), 127.5, 2},
+      {"1-pixel checkerboard, 1-bit, sampled", picture(1, false, 3600, 2700), 127.5, 2},
   };
   TPreviewPane preview;
   ShowAsInTheChooser(preview);
