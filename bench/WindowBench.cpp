@@ -182,21 +182,38 @@ BENCHMARK(BM_Memcpy)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// The file chooser's preview of a file: an 8192 x 8192 24-bit file, and a 65537 x 65537 1-bit
-// one of a few KB whose pixel data stops short, against one read of 64 KB from a file.
+// The file chooser's preview of a file: an 8192 x 8192 24-bit file and a 65537 x 65537 1-bit
+// one of a few KB whose pixel data stops short, sampled on a grid; a 2000 x 1500 24-bit file,
+// decoded whole; a 4000 x 3000 RLE8 file of 102 KB, decoded a row at a time; against one read
+// of 64 KB from a file.
 class TPreviewFiles {
  public:
   TPreviewFiles() {
-    large_ = Write("large.bmp", Header(kSide, 24, 0), std::size_t{kSide} * kSide * 3);
-    huge_ = Write("huge.bmp", Header(65537, 1, 2), 3000);
+    large_ = Write("large.bmp", Header(kSide, kSide, 24, 0, 0), std::size_t{kSide} * kSide * 3);
+    huge_ = Write("huge.bmp", Header(65537, 65537, 1, 0, 2), 3000);
+    whole_ = Write("whole.bmp", Header(2000, 1500, 24, 0, 0), std::size_t{2000} * 1500 * 3);
+    QByteArray runs = Header(4000, 3000, 8, 1, 2);
+    for (int y = 0; y < 3000; ++y) {
+      for (int x = 0; x < 4000; x += 250) {
+        runs.append(static_cast<char>(250));
+        runs.append(static_cast<char>((x / 250 + y / 100) % 2));
+      }
+      runs.append(2, '\0');  // end of line
+    }
+    runs.append('\0');
+    runs.append('\1');  // end of picture
+    runLength_ = Write("runs.bmp", runs, 0);
   }
   const QString& Large() const { return large_; }
   const QString& Huge() const { return huge_; }
+  const QString& Whole() const { return whole_; }
+  const QString& RunLength() const { return runLength_; }
 
  private:
   // A Windows bitmap file header and 40-byte info header, then `palette` entries: index 0
   // white, the rest black.
-  static QByteArray Header(std::int32_t side, int bits, int palette) {
+  static QByteArray Header(std::int32_t width, std::int32_t height, int bits, int compression,
+                           int palette) {
     QByteArray bytes(14 + 40 + 4 * palette, '\0');
     const auto put = [&bytes](int at, std::uint32_t value, int size) {
       for (int i = 0; i < size; ++i) {
@@ -207,10 +224,11 @@ class TPreviewFiles {
     bytes[1] = 'M';
     put(10, static_cast<std::uint32_t>(bytes.size()), 4);
     put(14, 40, 4);
-    put(18, static_cast<std::uint32_t>(side), 4);
-    put(22, static_cast<std::uint32_t>(side), 4);
+    put(18, static_cast<std::uint32_t>(width), 4);
+    put(22, static_cast<std::uint32_t>(height), 4);
     put(26, 1, 2);
     put(28, static_cast<std::uint32_t>(bits), 2);
+    put(30, static_cast<std::uint32_t>(compression), 4);
     put(46, static_cast<std::uint32_t>(palette), 4);
     if (palette > 0) {
       put(54, 0xFFFFFF, 4);
@@ -236,6 +254,8 @@ class TPreviewFiles {
   QTemporaryDir dir_;
   QString large_;
   QString huge_;
+  QString whole_;
+  QString runLength_;
 };
 
 // Written once for every run of the preview benchmarks.
@@ -244,14 +264,14 @@ const TPreviewFiles& Files() {
   return files;
 }
 
-void BM_Preview(benchmark::State& state, bool huge) {
+void BM_Preview(benchmark::State& state, const QString& (TPreviewFiles::*file)() const) {
   const TPreviewFiles& files = Files();
   TPreviewPane preview;
   preview.resize(220, 240);
   preview.show();
   QApplication::processEvents();
   for (auto _ : state) {
-    preview.ShowFile(huge ? files.Huge() : files.Large());
+    preview.ShowFile((files.*file)());
   }
   if (preview.ShownImage().isNull()) {
     state.SkipWithError("no preview shown");
@@ -268,14 +288,24 @@ void BM_Read64K(benchmark::State& state) {
   close(fd);
 }
 
-BENCHMARK_CAPTURE(BM_Preview, large, false)
-    ->Name("Preview/pf24bit/8192x8192 file")
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK_CAPTURE(BM_Preview, huge, true)
-    ->Name("Preview/pf1bit/65537x65537 file cut short")
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+// The preview rows, one per file.
+const bool kPreviewRows = [] {
+  const struct {
+    const char* name;
+    const QString& (TPreviewFiles::*file)() const;
+  } kRows[] = {
+      {"Preview/pf24bit/8192x8192 file", &TPreviewFiles::Large},
+      {"Preview/pf1bit/65537x65537 file cut short", &TPreviewFiles::Huge},
+      {"Preview/pf24bit/2000x1500 file, decoded whole", &TPreviewFiles::Whole},
+      {"Preview/pf8bit/4000x3000 RLE8 file of 102 KB", &TPreviewFiles::RunLength},
+  };
+  for (const auto& row : kRows) {
+    benchmark::RegisterBenchmark(row.name, BM_Preview, row.file)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+  }
+  return true;
+}();
 BENCHMARK(BM_Read64K)
     ->Name("Preview/read 64 KB of a file")
     ->Unit(benchmark::kMillisecond)

@@ -3,10 +3,11 @@
 #include "bitmap/PixelFormat.h"
 #include "bmp/BmpColorProfile.h"
 #include "bmp/BmpEmbedded.h"
-#include "bmp/BmpHuffman.h"
 #include "bmp/BmpLayout.h"
 #include "bmp/BmpPlan.h"
+#include "bmp/BmpRowSink.h"
 #include "bmp/BmpRows.h"
+#include "bmp/BmpRunCoded.h"
 #include "bmp/BmpSourceDecoder.h"
 
 namespace {
@@ -24,14 +25,8 @@ bool HoldsEveryRow(const TBmpPlan& plan) {
 }
 
 TBitmap NewBitmap(const TBmpPlan& plan) {
-  const TBmpLayout& layout = plan.layout;
-  TBitmap bitmap;
-  bitmap.SetPixelFormat(layout.format);
-  if (IsPaletted(layout.format)) {
-    bitmap.SetPalette(ReadBmpPalette(plan, bitmap.BitsPerPixel()));
-  }
-  bitmap.SetAlphaChannel(layout.alpha);
-  bitmap.SetSize(layout.width, layout.height,
+  TBitmap bitmap = BlankBmpBitmap(plan);
+  bitmap.SetSize(plan.layout.width, plan.layout.height,
                  HoldsEveryRow(plan) ? TPixelFill::kZeroForWriting : TPixelFill::kZero);
   return bitmap;
 }
@@ -49,9 +44,10 @@ void DecodePixels(const TBmpLayout& layout, TBmpSource& source, TBitmap& bitmap)
     case TBmpEncoding::kRle4:
     case TBmpEncoding::kRle8:
     case TBmpEncoding::kRle24:
-      return DecodeRleRows(layout, source, bitmap);
-    case TBmpEncoding::kHuffman:
-      return DecodeHuffmanRows(layout, source, bitmap);
+    case TBmpEncoding::kHuffman: {
+      TBitmapRowSink sink(bitmap);
+      return DecodeRunCodedRows(layout, source, sink);
+    }
     case TBmpEncoding::kJpeg:
     case TBmpEncoding::kPng:
       return;

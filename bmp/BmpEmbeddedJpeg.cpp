@@ -10,7 +10,8 @@
 
 #include "bitmap/Exceptions.h"
 #include "bmp/BmpByteStream.h"
-#include "bmp/BmpEmbedded.h"
+#include "bmp/BmpEmbeddedJpeg.h"
+#include "bmp/BmpEmbeddedStream.h"
 
 // The JPEG library reports errors through error_exit, which longjmps here. The functions that
 // call into it with setjmp hold no object with a destructor, so a jump out of them skips

@@ -5,7 +5,8 @@
 
 #include "bitmap/Exceptions.h"
 #include "bmp/BmpByteStream.h"
-#include "bmp/BmpEmbedded.h"
+#include "bmp/BmpEmbeddedPng.h"
+#include "bmp/BmpEmbeddedStream.h"
 
 // libpng reports errors by longjmp. The functions that call into it with setjmp hold no object
 // with a destructor, so a jump out of them skips nothing; everything they use lives in the

@@ -203,7 +203,8 @@ class THuffmanDecoder {
         rowBudget_(kMaxCodeBits * (2 * width_ + 2) + kFillBits) {}
 
   // One row's runs, until they fill the row or an end of line cuts it short. Where a code is
-  // damaged the rest of the row is lost and decoding picks up after the next end of line.
+  // damaged the rest of the row is lost and decoding picks up after the next end of line. A
+  // null row is decoded without painting.
   TRowEnd DecodeRow(std::uint8_t* row) {
     std::uint64_t x = 0;
     bool black = false;
@@ -236,7 +237,7 @@ class THuffmanDecoder {
       started = true;
       const auto run = static_cast<std::uint64_t>(code.run);
       // Clipped to the row, so a run past it costs nothing more than a short one.
-      if (black && x < width_) {
+      if (black && x < width_ && row != nullptr) {
         SetBits(row, x, std::min(x + run, width_));
       }
       x = std::min(x + run, width_);
@@ -275,11 +276,11 @@ class THuffmanDecoder {
 
 }  // namespace
 
-void DecodeHuffmanRows(const TBmpLayout& layout, TBmpSource& source, TBitmap& bitmap) {
+void DecodeHuffmanRows(const TBmpLayout& layout, TBmpSource& source, TBmpRowSink& sink) {
   THuffmanDecoder decoder(layout, source);
   for (std::int32_t i = 0; i < layout.height; ++i) {
-    std::uint8_t* row = bitmap.ScanLine(
-        static_cast<std::int32_t>(MapStoredRow(layout, static_cast<std::uint64_t>(i))));
+    std::uint8_t* row =
+        sink.Row(static_cast<std::int32_t>(MapStoredRow(layout, static_cast<std::uint64_t>(i))));
     if (decoder.DecodeRow(row) == TRowEnd::kStreamEnded) {
       return;
     }

@@ -4,8 +4,9 @@
 #include <limits>
 
 #include "bitmap/Exceptions.h"
+#include "bitmap/PixelFormat.h"
 #include "bmp/BmpColorProfile.h"
-#include "bmp/BmpEmbedded.h"
+#include "bmp/BmpEmbeddedStream.h"
 #include "bmp/BmpHeaders.h"
 
 TBmpPlan PlanBmp(TBmpSource& source, TPixelBuffer& scratch) {
@@ -55,4 +56,15 @@ std::vector<TPaletteEntry> ReadBmpPalette(const TBmpPlan& plan, int indexBits) {
     palette[i] = {p[2], p[1], p[0]};
   }
   return palette;
+}
+
+TBitmap BlankBmpBitmap(const TBmpPlan& plan) {
+  const TBmpLayout& layout = plan.layout;
+  TBitmap bitmap;
+  bitmap.SetPixelFormat(layout.format);
+  if (IsPaletted(layout.format)) {
+    bitmap.SetPalette(ReadBmpPalette(plan, bitmap.BitsPerPixel()));
+  }
+  bitmap.SetAlphaChannel(layout.alpha);
+  return bitmap;
 }

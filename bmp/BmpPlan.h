@@ -4,6 +4,7 @@
 #include <span>
 #include <vector>
 
+#include "bitmap/Bitmap.h"
 #include "bitmap/Color.h"
 #include "bitmap/PixelBuffer.h"
 #include "bmp/BmpLayout.h"
@@ -31,3 +32,6 @@ std::uint64_t BmpReach(std::span<const std::uint8_t> prefix);
 // The plan's palette, padded with black to `1 << indexBits` entries, so that no index in the
 // pixels can point past it.
 std::vector<TPaletteEntry> ReadBmpPalette(const TBmpPlan& plan, int indexBits);
+
+// An empty bitmap of the picture the plan decodes to: its format, palette and alpha.
+TBitmap BlankBmpBitmap(const TBmpPlan& plan);

@@ -6,6 +6,7 @@
 
 #include "bitmap/LittleEndian.h"
 #include "bmp/BmpByteStream.h"
+#include "bmp/BmpRowSink.h"
 #include "bmp/BmpRows.h"
 
 // Run-length decoding. Codes come in byte pairs: a run (count, value), or an escape (0, n):
@@ -13,15 +14,15 @@
 // n >= 3 starts n literal pixels padded to an even number of bytes. Rows run bottom-up, or
 // top-down for a picture of negative height, where a move goes down. Runs past the right edge
 // are cut off there, a move past the last row ends the picture, and pixels no code writes keep
-// palette index 0 (black for 24-bit).
+// palette index 0 (black for 24-bit). Rows the sink does not want are decoded without painting.
 
 namespace {
 
 class TRleCanvas {
  public:
-  TRleCanvas(const TBmpLayout& layout, TBitmap& bitmap)
+  TRleCanvas(const TBmpLayout& layout, TBmpRowSink& sink)
       : layout_(layout),
-        bitmap_(bitmap),
+        sink_(sink),
         encoding_(layout.encoding),
         width_(static_cast<std::uint64_t>(layout.width)),
         height_(static_cast<std::uint64_t>(layout.height)) {}
@@ -29,6 +30,8 @@ class TRleCanvas {
   bool Full() const { return y_ >= height_; }
   // Whether runs paint nothing until the next escape.
   bool PastRowEnd() const { return x_ == width_; }
+  // Whether the current row is painted at all.
+  bool Painting() { return Row() != nullptr; }
 
   void EndLine() {
     x_ = 0;
@@ -45,8 +48,8 @@ class TRleCanvas {
   // every store to the row would make the compiler load the canvas's fields again.
   void PutRun(const std::uint32_t (&values)[2], unsigned count) {
     const auto painted = static_cast<std::size_t>(std::min<std::uint64_t>(count, width_ - x_));
-    if (painted > 0) {
-      std::uint8_t* const row = Row();
+    std::uint8_t* const row = painted > 0 ? Row() : nullptr;
+    if (row != nullptr) {
       const auto x = static_cast<std::size_t>(x_);
       switch (encoding_) {
         case TBmpEncoding::kRle4:
@@ -65,7 +68,11 @@ class TRleCanvas {
     x_ = std::min(x_ + count, width_);
   }
 
-  // One pixel at the current place, then one place right; off the row it is dropped.
+  // `count` places right, painting nothing.
+  void Skip(std::uint64_t count) { x_ = std::min(x_ + count, width_); }
+
+  // One pixel at the current place of a painted row, then one place right; off the row it is
+  // dropped.
   void Put(std::uint32_t value) {
     if (x_ < width_) {
       std::uint8_t* row = Row();
@@ -118,25 +125,28 @@ class TRleCanvas {
   void MoveUp(std::uint64_t rows) {
     if (rows > 0) {
       y_ += rows;
-      row_ = nullptr;
+      asked_ = false;
     }
   }
 
+  // Asked of the sink only where a code paints, so rows no code paints cost nothing.
   std::uint8_t* Row() {
-    if (row_ == nullptr) {
-      row_ = bitmap_.ScanLine(static_cast<std::int32_t>(MapStoredRow(layout_, y_)));
+    if (!asked_) {
+      row_ = sink_.Row(static_cast<std::int32_t>(MapStoredRow(layout_, y_)));
+      asked_ = true;
     }
     return row_;
   }
 
   const TBmpLayout& layout_;
-  TBitmap& bitmap_;
+  TBmpRowSink& sink_;
   TBmpEncoding encoding_;
   std::uint64_t width_;
   std::uint64_t height_;
   std::uint64_t x_ = 0;  // at most width_: past the row's end all places are alike
   std::uint64_t y_ = 0;  // stored row: 0 is the first one the file holds
   std::uint8_t* row_ = nullptr;
+  bool asked_ = false;
 };
 
 // Skips the whole runs of `runBytes` bytes each from here to the next escape or the end of
@@ -201,7 +211,10 @@ bool PaintLiteral(TBmpEncoding encoding, unsigned count, TBmpByteStream& in, TRl
   const std::size_t bytes = encoding == TBmpEncoding::kRle4 ? (count + 1) / 2 : count * pixelBytes;
   const std::size_t held = std::min(bytes, in.Ensure(bytes + bytes % 2));
   const std::uint8_t* p = in.Here();
-  if (encoding == TBmpEncoding::kRle4) {
+  if (!canvas.Painting()) {
+    canvas.Skip(encoding == TBmpEncoding::kRle4 ? std::min<std::size_t>(count, held * 2)
+                                                : held / pixelBytes);
+  } else if (encoding == TBmpEncoding::kRle4) {
     const std::size_t nibbles = std::min<std::size_t>(count, held * 2);
     for (std::size_t i = 0; i < nibbles; ++i) {
       canvas.Put(i % 2 == 0 ? p[i / 2] >> 4 : p[i / 2] & 0x0Fu);
@@ -217,8 +230,8 @@ bool PaintLiteral(TBmpEncoding encoding, unsigned count, TBmpByteStream& in, TRl
 
 }  // namespace
 
-void DecodeRleRows(const TBmpLayout& layout, TBmpSource& source, TBitmap& bitmap) {
-  TRleCanvas canvas(layout, bitmap);
+void DecodeRleRows(const TBmpLayout& layout, TBmpSource& source, TBmpRowSink& sink) {
+  TRleCanvas canvas(layout, sink);
   TBmpByteStream in(source, layout.pixelOffset);
   // A run is its count and a value: one byte, or three for RLE24.
   const std::size_t runBytes = layout.encoding == TBmpEncoding::kRle24 ? 4 : 2;

@@ -5,6 +5,7 @@
 
 #include "bitmap/Bitmap.h"
 #include "bmp/BmpLayout.h"
+#include "bmp/BmpRowSink.h"
 #include "bmp/BmpSource.h"
 
 // One decoder per encoding. Each fills `bitmap`, already of the layout's size and format, from
@@ -20,5 +21,5 @@ void DecodeCopiedRows(const TBmpLayout& layout, TBmpSource& source, TBitmap& bit
 void DecodeTwoBitRows(const TBmpLayout& layout, TBmpSource& source, TBitmap& bitmap);
 void DecodeBitFieldRows(const TBmpLayout& layout, TBmpSource& source, TBitmap& bitmap);
 void DecodeFixed64Rows(const TBmpLayout& layout, TBmpSource& source, TBitmap& bitmap);
-// RLE4, RLE8 and the OS/2 24-bit RLE.
-void DecodeRleRows(const TBmpLayout& layout, TBmpSource& source, TBitmap& bitmap);
+// RLE4, RLE8 and the OS/2 24-bit RLE, into rows of the bitmap's layout (4, 8 or 24 bits).
+void DecodeRleRows(const TBmpLayout& layout, TBmpSource& source, TBmpRowSink& sink);

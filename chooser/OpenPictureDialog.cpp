@@ -5,14 +5,17 @@
 #include <utility>
 
 #include <QAbstractItemView>
+#include <QAbstractProxyModel>
 #include <QCompleter>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QListView>
 #include <QMessageBox>
 #include <QResizeEvent>
 #include <QScreen>
@@ -21,7 +24,9 @@
 #include <QWidget>
 
 #include "chooser/DetailColumns.h"
+#include "chooser/NameIconProvider.h"
 #include "chooser/PreviewPane.h"
+#include "chooser/TrimmedNameFilter.h"
 #include "controls/DialogFrame.h"
 #include "controls/MessageDialog.h"
 #include "controls/Modal.h"
@@ -74,10 +79,18 @@ QString ResolveTypedPath(const QString& path, const QString& defaultExt) {
 // exactly, so it runs in its "any file" mode and checks the name itself once it is resolved.
 class TPictureFileDialog : public QFileDialog {
  public:
-  TPictureFileDialog(QWidget* parent, QString defaultExt)
+  // `icons` must outlive the dialog.
+  TPictureFileDialog(QWidget* parent, QString defaultExt, TNameIconProvider& icons)
       : QFileDialog(parent),
         defaultExt_(std::move(defaultExt)),
         nameField_(findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+    // Lists by names only: only the preview reads a file, and only a regular one.
+    setIconProvider(&icons);
+    // Files whose names match a type with the spaces at their ends trimmed list too.
+    if (auto* model = findChild<QFileSystemModel*>()) {
+      model->setNameFilterDisables(true);
+      setProxyModel(new TTrimmedNameFilter(this));
+    }
     setFileMode(QFileDialog::AnyFile);
     SetDialogFrame(*this);
     AddPreview();
@@ -85,6 +98,23 @@ class TPictureFileDialog : public QFileDialog {
 
   // The file the user picked, once the dialog is accepted.
   QString ChosenFile() const { return chosen_; }
+
+  // Starts in the file's folder with the file selected; once the folder is listed, the file is
+  // made current, scrolled into view and previewed.
+  void Preselect(const QString& path) {
+    selectFile(path);
+    auto* model = findChild<QFileSystemModel*>();
+    if (model == nullptr) {
+      return;
+    }
+    preselected_ = QFileInfo(path).absoluteFilePath();
+    const QString folder = QFileInfo(path).absolutePath();
+    connect(model, &QFileSystemModel::directoryLoaded, this, [this, folder](const QString& loaded) {
+      if (!preselected_.isEmpty() && QDir(loaded) == QDir(folder)) {
+        ShowPreselected();
+      }
+    });
+  }
 
  protected:
   void showEvent(QShowEvent* event) override {
@@ -100,18 +130,17 @@ class TPictureFileDialog : public QFileDialog {
   }
 
   void accept() override {
-    const QString typed = TypedPath();
-    if (typed.isEmpty()) {
+    const QString resolved = TypedTarget();
+    if (resolved.isEmpty()) {
       QFileDialog::accept();
       return;
     }
-    if (QFileInfo(typed).isDir()) {
+    if (QFileInfo(resolved).isDir()) {
       // The folder opens, and the field is free for the next name.
-      setDirectory(QFileInfo(typed).absoluteFilePath());
+      setDirectory(QFileInfo(resolved).absoluteFilePath());
       nameField_->clear();
       return;
     }
-    const QString resolved = ResolveTypedPath(typed, defaultExt_);
     if (!QFileInfo(resolved).isFile()) {
       ShowMessageBox(windowTitle(),
                      QStringLiteral("%1\nFile not found.\nCheck the file name and try again.")
@@ -135,23 +164,42 @@ class TPictureFileDialog : public QFileDialog {
   }
 
  private:
-  // The path the name field means. It shows the name of the file selected in the list, which
-  // may lie in another folder than the one shown when a whole path was typed; any other text
-  // is relative to the folder shown, "~" being the home folder. Qt's own choice would prefer
-  // a selection the text no longer names.
-  QString TypedPath() const {
-    const QString text = nameField_ != nullptr ? nameField_->text().trimmed() : QString();
-    if (text.isEmpty()) {
+  // The file or folder the name field means, whether it exists or not: the name as typed
+  // where that finds one (with the default extension and any case of extension, as
+  // ResolveTypedPath allows), otherwise the name trimmed of the spaces at its ends. Empty for
+  // an empty field.
+  QString TypedTarget() const {
+    const QString text = nameField_ != nullptr ? nameField_->text() : QString();
+    const QString trimmed = text.trimmed();
+    for (const QString& name : {text, trimmed}) {
+      const QString path = PathOf(name);
+      if (path.isEmpty()) {
+        continue;
+      }
+      const QString resolved = ResolveTypedPath(path, defaultExt_);
+      if (name == trimmed || QFileInfo::exists(resolved)) {
+        return resolved;
+      }
+    }
+    return {};
+  }
+
+  // The path a name means. The name field shows the name of the file selected in the list,
+  // which may lie in another folder than the one shown when a whole path was typed; any other
+  // name is relative to the folder shown, "~" being the home folder. Qt's own choice would
+  // prefer a selection the text no longer names.
+  QString PathOf(const QString& name) const {
+    if (name.isEmpty()) {
       return {};
     }
     const QStringList selected = selectedFiles();
-    if (selected.size() == 1 && QFileInfo(selected.front()).fileName() == text) {
+    if (selected.size() == 1 && QFileInfo(selected.front()).fileName() == name) {
       return selected.front();
     }
-    if (text == QLatin1String("~") || text.startsWith(QLatin1String("~/"))) {
-      return QDir::home().filePath(text.mid(2));
+    if (name == QLatin1String("~") || name.startsWith(QLatin1String("~/"))) {
+      return QDir::home().filePath(name.mid(2));
     }
-    return directory().filePath(text);
+    return directory().filePath(name);
   }
 
   // Gives the dialog the width to show every column of the detail view whole beside the
@@ -200,6 +248,30 @@ class TPictureFileDialog : public QFileDialog {
     }
   }
 
+  void ShowPreselected() {
+    auto* model = findChild<QFileSystemModel*>();
+    auto* list = findChild<QListView*>(QStringLiteral("listView"));
+    auto* tree = findChild<QTreeView*>(QStringLiteral("treeView"));
+    const QString path = std::exchange(preselected_, QString());
+    if (model == nullptr || list == nullptr || tree == nullptr || TypedTarget() != path) {
+      return;  // the user has moved on
+    }
+    // The model sorts what it lists a moment later, which would move the file out of view:
+    // it sorts now, as the views show it.
+    model->sort(tree->header()->sortIndicatorSection(), tree->header()->sortIndicatorOrder());
+    const QModelIndex index = model->index(path);
+    if (!index.isValid()) {
+      return;
+    }
+    // The two views share one selection.
+    const QModelIndex shown = proxyModel() != nullptr ? proxyModel()->mapFromSource(index) : index;
+    list->selectionModel()->setCurrentIndex(
+        shown, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    list->scrollTo(shown, QAbstractItemView::PositionAtCenter);
+    tree->scrollTo(shown, QAbstractItemView::PositionAtCenter);
+    findChild<TPreviewPane*>()->ShowFile(path);
+  }
+
   void AddPreview() {
     auto* preview = new TPreviewPane(this);
     // Qt's own dialog lays itself out in a grid; the pane takes a column of its own at the
@@ -211,10 +283,8 @@ class TPictureFileDialog : public QFileDialog {
     // which also follows the clicks.
     connect(this, &QFileDialog::currentChanged, preview, &TPreviewPane::ShowFile);
     if (nameField_ != nullptr) {
-      connect(nameField_, &QLineEdit::textChanged, preview, [this, preview] {
-        const QString typed = TypedPath();
-        preview->ShowFile(typed.isEmpty() ? QString() : ResolveTypedPath(typed, defaultExt_));
-      });
+      connect(nameField_, &QLineEdit::textChanged, preview,
+              [this, preview] { preview->ShowFile(TypedTarget()); });
     }
   }
 
@@ -225,6 +295,7 @@ class TPictureFileDialog : public QFileDialog {
   std::optional<TDetailColumns> columns_;
   bool sharing_ = false;
   bool columnsSized_ = false;  // by the user, who then keeps them
+  QString preselected_;
 };
 
 }  // namespace
@@ -234,7 +305,9 @@ TOpenPictureDialog::TOpenPictureDialog(QObject* owner)
 
 bool TOpenPictureDialog::Execute() {
   auto* ownerWidget = qobject_cast<QWidget*>(parent());
-  TPictureFileDialog dialog(ownerWidget != nullptr ? ownerWidget->window() : nullptr, defaultExt_);
+  TNameIconProvider icons;
+  TPictureFileDialog dialog(ownerWidget != nullptr ? ownerWidget->window() : nullptr, defaultExt_,
+                            icons);
   dialog.setObjectName(QStringLiteral("OpenPictureDialog"));
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setWindowTitle(QStringLiteral("Open"));
@@ -243,7 +316,7 @@ bool TOpenPictureDialog::Execute() {
   // Room for the list and the preview side by side.
   dialog.resize(dialog.sizeHint().expandedTo(QSize(820, 480)));
   if (!fileName_.isEmpty()) {
-    dialog.selectFile(fileName_);
+    dialog.Preselect(fileName_);
   }
   if (ExecModal(dialog) != QDialog::Accepted || dialog.ChosenFile().isEmpty()) {
     return false;

@@ -1,12 +1,16 @@
 #include "chooser/PreviewPane.h"
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPixmap>
+#include <QSizePolicy>
 #include <QVBoxLayout>
 
 #include "bitmap/RowConversion.h"
+#include "bmp/BmpSampler.h"
 #include "chooser/ThumbnailLabel.h"
 #include "view/PictureDescription.h"
 #include "view/QtImage.h"
@@ -21,9 +25,43 @@ QString SizeNote(QSize size) {
   return QStringLiteral("%1 \u00D7 %2").arg(size.width()).arg(size.height());
 }
 
-QImage ToImage(const TBitmap& picture) {
-  return PartToQImage(picture, TRowConverter(picture),
-                      QRect(0, 0, picture.Width(), picture.Height()));
+// Why Load refuses a file, as the note says it.
+QString RefusalNote(const TBmpSample& sample) {
+  if (sample.kind == TBmpSample::TKind::kNotBitmap) {
+    return QStringLiteral("Cannot be loaded: not a bitmap");
+  }
+  return sample.unreadable ? QStringLiteral("Cannot be loaded: the file cannot be read")
+                           : QStringLiteral("Cannot be loaded: damaged or unsupported bitmap");
+}
+
+// The picture Qt's readers find in a file's bytes, if any: by what they hold, then, for types
+// that hold no sign of their own, by the name's extension.
+QImage ReadersPicture(const std::vector<std::uint8_t>& bytes, const QString& path) {
+  QByteArray data(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<qsizetype>(bytes.size()));
+  for (const QByteArray& format : {QByteArray(), QFileInfo(path).suffix().toLatin1()}) {
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format);
+    const QSize size = reader.size();
+    if (size.isValid() && qint64{size.width()} * size.height() > kMaxReaderPixels) {
+      return {};
+    }
+    const QImage picture = reader.read();
+    if (!picture.isNull()) {
+      return picture;
+    }
+  }
+  return {};
+}
+
+// The sample's picture averaged into its fitted size, the way the stretched view reduces, in
+// Qt's layout: RGB32 where the picture has no alpha.
+QImage FittedPicture(const TBmpSample& sample) {
+  const TRowConverter converter(sample.picture);
+  const QImage fitted =
+      ScaledToQImage(sample.picture, converter, QSize(sample.fitWidth, sample.fitHeight));
+  return converter.HasAlpha() ? fitted : fitted.convertToFormat(QImage::Format_RGB32);
 }
 
 }  // namespace
@@ -38,6 +76,8 @@ TPreviewPane::TPreviewPane(QWidget* parent)
   view_->setAccessibleName(QStringLiteral("Preview picture"));
   note_->setAlignment(Qt::AlignCenter);
   note_->setWordWrap(true);
+  // A long note wraps within the pane's width rather than widening the pane, and the list.
+  note_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   // Unnamed, the note is read by its text, and a new text is announced.
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -68,36 +108,18 @@ void TPreviewPane::ShowFileContents(const QString& path) {
     return;
   }
   sampledBox_ = Box();
+  // Only the sampler opens the file, the way Load does; other readers get the bytes it read.
   const TBmpSample sample = SampleBmpFile(QFile::encodeName(path).toStdString(),
                                           sampledBox_.width(), sampledBox_.height());
-  if (sample.kind == TBmpSample::TKind::kNotBitmap) {
-    ShowReadersPicture(path);
-    return;
-  }
-  ShowBitmapSample(path, sample);
-}
-
-void TPreviewPane::ShowReadersPicture(const QString& path) {
-  QImageReader reader(path);
-  const QSize size = reader.size();
-  if (size.isValid() && qint64{size.width()} * size.height() > kMaxReaderPixels) {
-    ShowPicture({}, QStringLiteral("No preview"));
-    return;
-  }
-  const QImage picture = reader.read();
-  if (picture.isNull()) {
-    ShowPicture({}, QStringLiteral("No preview"));
-  } else {
-    ShowPicture(picture, SizeNote(picture.size()));
-  }
-}
-
-void TPreviewPane::ShowBitmapSample(const QString& path, const TBmpSample& sample) {
   switch (sample.kind) {
     case TBmpSample::TKind::kNotBitmap:
-    case TBmpSample::TKind::kRefused:
-      ShowPicture({}, QStringLiteral("Not a bitmap that can be loaded"));
+    case TBmpSample::TKind::kRefused: {
+      // What cannot be loaded shows what other readers make of it, and says so.
+      const QImage picture = ReadersPicture(sample.bytes, path);
+      const QString note = RefusalNote(sample);
+      ShowPicture(picture, note, DescribePicture(picture) + QStringLiteral(". ") + note);
       break;
+    }
     case TBmpSample::TKind::kEmpty:
       ShowPicture({}, QStringLiteral("Empty picture"));
       break;
@@ -105,7 +127,7 @@ void TPreviewPane::ShowBitmapSample(const QString& path, const TBmpSample& sampl
       ShowPicture({}, QStringLiteral("No preview"));
       break;
     case TBmpSample::TKind::kSampled:
-      ShowPicture(ToImage(sample.picture), SizeNote(QSize(sample.width, sample.height)),
+      ShowPicture(FittedPicture(sample), SizeNote(QSize(sample.width, sample.height)),
                   DescribePicture(sample.width, sample.height, sample.format, sample.alpha,
                                   sample.bitsPerPixel));
       bitmapPath_ = path;

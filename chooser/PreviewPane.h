@@ -5,14 +5,14 @@
 #include <QString>
 #include <QWidget>
 
-#include "bmp/BmpSampler.h"
-
 class TThumbnailLabel;
 
 // The preview pane of the file chooser: the chosen file's picture fitted into the pane with
 // its proportions kept, and its size below. Windows bitmaps are sampled by the program's own
-// reader (SampleBmpFile), so the pane shows what "Load" would, reading only what the pane
-// needs; other types are read by Qt's readers where they can; anything else gets a short note.
+// reader (SampleBmpFile), so the pane shows what "Load" would, each pixel the average of what
+// it covers, reading only what the pane needs. A file that Load refuses (any other type, or a
+// bitmap it cannot read) shows what Qt's readers make of it, if anything, with a note that it
+// cannot be loaded.
 class TPreviewPane : public QWidget {
   Q_OBJECT
 
@@ -31,8 +31,6 @@ class TPreviewPane : public QWidget {
 
  private:
   void ShowFileContents(const QString& path);
-  void ShowReadersPicture(const QString& path);
-  void ShowBitmapSample(const QString& path, const TBmpSample& sample);
   // `description` is what a screen reader says of the picture, by default its size.
   void ShowPicture(const QImage& picture, const QString& note, const QString& description = {});
   void Fit();

@@ -37,14 +37,19 @@ void Expect(bool holds) {
   }
 }
 
-// The sample's pixels are the loaded picture's colours at their centres.
+// The sample's pixels are the loaded picture's colours at the places SampleBmpPositions gives:
+// all of them where the sample is the loaded picture itself, as a small one is.
 void ExpectColoursOf(const TBitmap& loaded, const TBitmap& picture) {
   const TRgbaPixels want = ToRgba32(loaded);
   const TRgbaPixels got = ToRgba32(picture);
+  const std::vector<std::uint64_t> xs =
+      SampleBmpPositions(static_cast<std::uint64_t>(want.width), picture.Width());
+  const std::vector<std::uint64_t> ys =
+      SampleBmpPositions(static_cast<std::uint64_t>(want.height), picture.Height());
   for (std::int64_t ty = 0; ty < got.height; ++ty) {
-    const std::int64_t y = (2 * ty + 1) * want.height / (2 * got.height);
+    const auto y = static_cast<std::int64_t>(ys[static_cast<std::size_t>(ty)]);
     for (std::int64_t tx = 0; tx < got.width; ++tx) {
-      const std::int64_t x = (2 * tx + 1) * want.width / (2 * got.width);
+      const auto x = static_cast<std::int64_t>(xs[static_cast<std::size_t>(tx)]);
       const auto at = static_cast<std::size_t>(4 * (ty * got.width + tx));
       const auto from = static_cast<std::size_t>(4 * (y * want.width + x));
       Expect(std::memcmp(got.pixels.data() + at, want.pixels.data() + from, 4) == 0);
@@ -93,8 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const TBmpSample& sample = samples.back();
       const bool sampled = sample.kind == TKind::kSampled;
       Expect(sampled != sample.picture.Empty());
-      Expect(!sampled ||
-             (sample.picture.Width() <= box.width && sample.picture.Height() <= box.height));
+      Expect(!sampled || (sample.fitWidth >= 1 && sample.fitWidth <= box.width &&
+                          sample.fitHeight >= 1 && sample.fitHeight <= box.height));
       small = small && std::int64_t{sample.width} * sample.height <= kMaxComparedPixels;
     }
     if (small) {

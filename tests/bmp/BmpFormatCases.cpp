@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <string>
 #include <string_view>
 
 #include "BmpStreamWriters.h"
@@ -438,6 +439,42 @@ std::vector<TNamedBmp> StreamSweepBmps() {
        Huffman(70, 2, {kEol, kWhite64, kWhite3, kBlack3, kEol, kWhite1, kBlack1}).Build()},
       {"profile", WithProfile(RedAndBlue24(), SwappedPrimariesProfile())},
   };
+}
+
+std::vector<std::uint8_t> HuffmanNoiseFile(std::int32_t width, std::int32_t height,
+                                           std::uint32_t seed) {
+  constexpr std::string_view kWhiteRuns[] = {kWhite1, kWhite2, kWhite3, kWhite4};
+  constexpr std::string_view kBlackRuns[] = {kBlack1, kBlack2, kBlack3, kBlack4};
+  std::uint32_t state = seed | 1;
+  const auto next = [&state]() {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    return state;
+  };
+  std::string bits;
+  for (std::int32_t y = 0; y < height; ++y) {
+    // A row in 20 ends early; the decoder leaves the rest of it white.
+    const std::int64_t end = next() % 20 == 0 ? width / 2 : width;
+    std::int64_t x = 0;
+    for (bool black = false; x < end; black = !black) {
+      const std::uint32_t run = next() % 4;
+      bits += (black ? kBlackRuns : kWhiteRuns)[run];
+      x += run + 1;
+    }
+    if (x < width) {
+      bits += kEol;
+    }
+  }
+  TBmpBuilder b = Huffman(width, height, {});
+  for (std::size_t i = 0; i < bits.size(); i += 8) {
+    std::uint8_t byte = 0;
+    for (std::size_t j = 0; j < 8 && i + j < bits.size(); ++j) {
+      byte = static_cast<std::uint8_t>(byte | (bits[i + j] == '1' ? 0x80u >> j : 0u));
+    }
+    b.pixels.push_back(byte);
+  }
+  return b.Build();
 }
 
 std::vector<std::uint8_t> WithSwappingProfile(std::vector<std::uint8_t> file) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "BmpCases.h"
@@ -20,5 +21,9 @@ std::vector<std::uint8_t> PngWithPrivateChunk(std::size_t size);
 // `file`, whose info header is 124 bytes long, with an embedded colour profile appended that
 // exchanges red and green.
 std::vector<std::uint8_t> WithSwappingProfile(std::vector<std::uint8_t> file);
+// An OS/2 Huffman picture of `width` x `height` whose rows are runs of 1 to 4 pixels of either
+// colour, some rows cut short by an end of line, all drawn from `seed`.
+std::vector<std::uint8_t> HuffmanNoiseFile(std::int32_t width, std::int32_t height,
+                                           std::uint32_t seed);
 // Valid files whose streams are cut and damaged at every byte by the sweep tests.
 std::vector<TNamedBmp> StreamSweepBmps();

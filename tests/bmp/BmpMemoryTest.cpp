@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "TempDir.h"
 #include "bitmap/Bitmap.h"
 #include "bmp/BmpSampler.h"
 #include "bmp/LoadFromFile.h"
@@ -271,6 +272,25 @@ TEST(SampleMemory, HugePicturesCostTheirSampleNotTheirSize) {
     EXPECT_EQ(sample.width, c.width);
     EXPECT_EQ(RgbaPixels(sample.picture).front(), c.bits == 1 ? 0xFFFFFFFFu : 0x000000FFu);
   }
+}
+
+// A run-length picture is decoded a row at a time for its sample, keeping the rows it samples:
+// 20000 x 20000 pixels of runs, 400 MB loaded, in a file of 3 MB.
+TEST(SampleMemory, RunLengthPicturesCostARowNotTheirSize) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's shadow memory and quarantine count as resident memory";
+#endif
+  const TTempDir dir;
+  const std::string path = dir.Write("runs.bmp", HalvesRle8File(20000, 20000, true));
+  ASSERT_TRUE(ResetPeak());
+  const std::uint64_t before = StatusBytes("VmRSS");
+  const TBmpSample sample = SampleBmpFile(path, 220, 240);
+  const std::uint64_t peak = StatusBytes("VmHWM");
+  EXPECT_LE(peak, before + 16 * kMiB) << (peak - before) / kMiB << " MiB";
+  ASSERT_EQ(sample.kind, TBmpSample::TKind::kSampled) << sample.reason;
+  const std::vector<std::uint32_t> pixels = RgbaPixels(sample.picture);
+  EXPECT_EQ(pixels.front(), 0x000000FFu);
+  EXPECT_EQ(pixels.back(), 0xFF0000FFu);
 }
 
 }  // namespace

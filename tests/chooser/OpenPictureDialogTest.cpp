@@ -1,15 +1,28 @@
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <mutex>
+#include <thread>
 
 #include <QAbstractItemModel>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCompleter>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListView>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 #include <QWindow>
 #include <vector>
@@ -69,26 +82,47 @@ TEST(OpenPictureDialog, MinimisedItIsCancelled) {
 
 TEST(OpenPictureDialog, TypedNamesFindTheirFileWhateverTheExtensionsCase) {
   QTemporaryDir dir;
-  for (const char* name :
-       {"photo.bmp", "scan.BMP", "Mixed.Bmp", "plain", "icon.ICO", "two.bmp", "two.BMP"}) {
+  for (const char* name : {"photo.bmp", "scan.BMP", "Mixed.Bmp", "plain", "icon.ICO", "two.bmp",
+                           "two.BMP", "  both  .bmp", "trail.bmp ", " lead.bmp", "photo .bmp"}) {
     WriteFile(dir, QString::fromLatin1(name), "BM");
   }
   const struct {
     const char* typed;
     const char* picked;
+    bool asName = false;  // typed only as a name: a whole path ends with the folder's
   } kCases[] = {
-      {"photo", "photo.bmp"},     {"scan", "scan.BMP"},     {"Mixed", "Mixed.Bmp"},
-      {"photo.BMP", "photo.bmp"}, {"icon.ico", "icon.ICO"}, {"plain", "plain"},
+      {"photo", "photo.bmp"},
+      {"scan", "scan.BMP"},
+      {"Mixed", "Mixed.Bmp"},
+      {"photo.BMP", "photo.bmp"},
+      {"icon.ico", "icon.ICO"},
+      {"plain", "plain"},
       {"two", "two.BMP"},  // the default extension as given wins over another case
+      // A name is taken as typed where it finds a file, spaces and all, and trimmed otherwise.
+      {"  both  .bmp", "  both  .bmp"},
+      {"trail.bmp ", "trail.bmp "},
+      {" lead.bmp", " lead.bmp"},
+      {"photo ", "photo .bmp"},
+      {"scan  ", "scan.BMP"},
+      {"photo.bmp  ", "photo.bmp"},
+      {"  plain ", "plain", true},
   };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.typed);
-    TOpenPictureDialog chooser;
-    chooser.SetDefaultExt(QStringLiteral("BMP"));
-    const QString typed = dir.filePath(QString::fromLatin1(c.typed));
-    EXPECT_TRUE(
-        Execute(chooser, [typed](QFileDialog& dialog) { OpenInFileDialog(&dialog, typed); }));
-    EXPECT_EQ(chooser.FileName(), dir.filePath(QString::fromLatin1(c.picked)));
+  // Each typed as a whole path, and as a name in the folder shown.
+  for (const bool whole : {true, false}) {
+    for (const auto& c : kCases) {
+      if (whole && c.asName) {
+        continue;
+      }
+      SCOPED_TRACE(std::string(whole ? "whole path " : "name ") + "\"" + c.typed + "\"");
+      TOpenPictureDialog chooser;
+      chooser.SetDefaultExt(QStringLiteral("BMP"));
+      chooser.SetFileName(dir.filePath(QStringLiteral("nothing")));
+      const QString name = QString::fromLatin1(c.typed);
+      const QString typed = whole ? dir.filePath(name) : name;
+      EXPECT_TRUE(
+          Execute(chooser, [typed](QFileDialog& dialog) { OpenInFileDialog(&dialog, typed); }));
+      EXPECT_EQ(chooser.FileName(), dir.filePath(QString::fromLatin1(c.picked)));
+    }
   }
 }
 
@@ -198,8 +232,9 @@ TEST(OpenPictureDialog, TheDetailViewShowsEveryColumnWholeBesideThePreview) {
     auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(view->isVisible());
+    // The list's indexes go with each change to it: the root is asked for again.
+    QTRY_COMPARE(view->model()->rowCount(view->rootIndex()), 5);
     const QModelIndex root = view->rootIndex();
-    QTRY_COMPARE(view->model()->rowCount(root), 5);
     const QHeaderView* header = view->header();
     for (int column = 0; column < 4; ++column) {
       SCOPED_TRACE("header " +
@@ -239,7 +274,8 @@ TEST(OpenPictureDialogPlacement, TheFramesDevicePixelsLieWithinTheAvailableArea)
 
 TEST(OpenPictureDialog, ListsFilesOfTheChosenTypeWhateverTheirCase) {
   QTemporaryDir dir;
-  for (const char* name : {"lower.bmp", "UPPER.BMP", "face.ico", "notes.txt"}) {
+  for (const char* name : {"lower.bmp", "UPPER.BMP", "face.ico", "notes.txt", "trail.bmp ",
+                           " lead.bmp", "scan.bmp copy", "old.bmp.txt"}) {
     WriteFile(dir, QString::fromLatin1(name), "BM");
   }
   const auto listed = [](QFileDialog& dialog) {
@@ -256,12 +292,39 @@ TEST(OpenPictureDialog, ListsFilesOfTheChosenTypeWhateverTheirCase) {
   TOpenPictureDialog chooser;
   chooser.SetFileName(dir.filePath(QStringLiteral("lower.bmp")));
   Execute(chooser, [listed](QFileDialog& dialog) {
+    // Spaces at a name's ends do not hide its type.
     QTRY_COMPARE(listed(dialog),
-                 (QStringList{QStringLiteral("UPPER.BMP"), QStringLiteral("face.ico"),
-                              QStringLiteral("lower.bmp")}));
+                 (QStringList{QStringLiteral(" lead.bmp"), QStringLiteral("UPPER.BMP"),
+                              QStringLiteral("face.ico"), QStringLiteral("lower.bmp"),
+                              QStringLiteral("trail.bmp ")}));
     dialog.selectNameFilter(QStringLiteral("Bitmaps (*.bmp)"));
     QTRY_COMPARE(listed(dialog),
-                 (QStringList{QStringLiteral("UPPER.BMP"), QStringLiteral("lower.bmp")}));
+                 (QStringList{QStringLiteral(" lead.bmp"), QStringLiteral("UPPER.BMP"),
+                              QStringLiteral("lower.bmp"), QStringLiteral("trail.bmp ")}));
+    // Listed as any other file of the type: enabled, of its type.
+    auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    const auto row = [view](const QString& name) {
+      const QAbstractItemModel* model = view->model();
+      for (int r = 0; r < model->rowCount(view->rootIndex()); ++r) {
+        if (model->index(r, 0, view->rootIndex()).data().toString() == name) {
+          return r;
+        }
+      }
+      return -1;
+    };
+    const int trail = row(QStringLiteral("trail.bmp "));
+    const int lower = row(QStringLiteral("lower.bmp"));
+    ASSERT_GE(trail, 0);
+    ASSERT_GE(lower, 0);
+    for (int column = 0; column < 3; ++column) {
+      SCOPED_TRACE(column);
+      const QModelIndex trailCell = view->model()->index(trail, column, view->rootIndex());
+      const QModelIndex lowerCell = view->model()->index(lower, column, view->rootIndex());
+      EXPECT_EQ(view->model()->flags(trailCell), view->model()->flags(lowerCell));
+      if (column == 2) {
+        EXPECT_EQ(trailCell.data().toString(), lowerCell.data().toString());
+      }
+    }
     dialog.reject();
   });
 }
@@ -294,12 +357,222 @@ TEST(OpenPictureDialog, ThePreviewFollowsTheFileNamed) {
     auto* preview = dialog.findChild<TPreviewPane*>();
     ASSERT_NE(preview, nullptr);
     EXPECT_TRUE(preview->isVisible());
-    EXPECT_EQ(noteFor(dialog, QStringLiteral("face.ico")), QStringLiteral("1 \u00D7 1"));
-    EXPECT_EQ(noteFor(dialog, QStringLiteral("plan.wmf")), QStringLiteral("No preview"));
-    EXPECT_EQ(noteFor(dialog, QStringLiteral("face.ICO")), QStringLiteral("1 \u00D7 1"));
+    const QString notBitmap = QStringLiteral("Cannot be loaded: not a bitmap");
+    EXPECT_EQ(noteFor(dialog, QStringLiteral("face.ico")), notBitmap);
+    EXPECT_FALSE(preview->ShownImage().isNull());
+    EXPECT_EQ(noteFor(dialog, QStringLiteral("plan.wmf")), notBitmap);
+    EXPECT_TRUE(preview->ShownImage().isNull());
+    EXPECT_EQ(noteFor(dialog, QStringLiteral("face.ICO")), notBitmap);
+    EXPECT_FALSE(preview->ShownImage().isNull());
     EXPECT_EQ(noteFor(dialog, QStringLiteral("nothing")), QString());
     dialog.reject();
   });
+}
+
+// The names of the files in `folder` that were opened since the watch began.
+class TOpenWatch {
+ public:
+  explicit TOpenWatch(const QString& folder) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    if (fd_ >= 0) {
+      inotify_add_watch(fd_, QFile::encodeName(folder).constData(), IN_OPEN | IN_ACCESS);
+    }
+  }
+  ~TOpenWatch() {
+    if (fd_ >= 0) {
+      close(fd_);
+    }
+  }
+  TOpenWatch(const TOpenWatch&) = delete;
+  TOpenWatch& operator=(const TOpenWatch&) = delete;
+
+  bool Watching() const { return fd_ >= 0; }
+
+  QStringList Opened() const {
+    QStringList names;
+    alignas(inotify_event) char buffer[4096];
+    for (;;) {
+      const ssize_t got = read(fd_, buffer, sizeof buffer);
+      if (got <= 0) {
+        return names;
+      }
+      for (ssize_t at = 0; at < got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        // Events of the folder itself (its listing) come without a name.
+        if (event->len > 0 && (event->mask & IN_ISDIR) == 0) {
+          names << QString::fromLocal8Bit(event->name);
+        }
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+  }
+
+ private:
+  int fd_;
+};
+
+// Goes to a folder in the dialog by `go` and waits until its list has the folder's files,
+// types and all.
+void ListFolder(QFileDialog& dialog, const QString& folder, const std::function<void()>& go) {
+  auto* model = dialog.findChild<QFileSystemModel*>();
+  ASSERT_NE(model, nullptr);
+  auto loaded = std::make_shared<bool>(false);
+  const QString wanted = QDir(folder).absolutePath();
+  const QMetaObject::Connection connection = QObject::connect(
+      model, &QFileSystemModel::directoryLoaded, &dialog, [loaded, wanted](const QString& path) {
+        *loaded = *loaded || QDir(path).absolutePath() == wanted;
+      });
+  go();
+  QTRY_VERIFY_WITH_TIMEOUT(*loaded, 20000);
+  QObject::disconnect(connection);
+  QApplication::processEvents();
+}
+
+// Files whose names tell no type: Qt's own icon provider would read them to guess one.
+TEST(OpenPictureDialog, ListingAFolderReadsNoFileInIt) {
+  QTemporaryDir dir;
+  for (const char* name : {"kmsg", "README", "data.unknown", "photo.bmp", "notes.txt"}) {
+    WriteFile(dir, QString::fromLatin1(name), "BM and more");
+  }
+  const TOpenWatch watch(dir.path());
+  ASSERT_TRUE(watch.Watching());
+  TOpenPictureDialog chooser;
+  const QString folder = dir.path();
+  Execute(chooser, [&watch, folder](QFileDialog& dialog) {
+    dialog.setViewMode(QFileDialog::Detail);
+    ListFolder(dialog, folder, [&dialog, folder] { dialog.setDirectory(folder); });
+    EXPECT_EQ(watch.Opened(), QStringList());
+    dialog.reject();
+  });
+}
+
+// Ends the test program, with a message, where the event loop stops answering for longer than
+// the bound: a read that blocks for good cannot fail a test any other way.
+class TEventLoopWatchdog {
+ public:
+  explicit TEventLoopWatchdog(std::chrono::seconds bound)
+      : answered_(Now()), thread_([this, bound] { Watch(bound); }) {
+    QObject::connect(&ping_, &QTimer::timeout, [this] { answered_ = Now(); });
+    ping_.start(100);
+  }
+  ~TEventLoopWatchdog() {
+    {
+      const std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+  }
+  TEventLoopWatchdog(const TEventLoopWatchdog&) = delete;
+  TEventLoopWatchdog& operator=(const TEventLoopWatchdog&) = delete;
+
+ private:
+  static std::int64_t Now() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }
+
+  void Watch(std::chrono::seconds bound) {
+    std::unique_lock lock(mutex_);
+    while (!wake_.wait_for(lock, std::chrono::milliseconds(500), [this] { return done_; })) {
+      if (Now() - answered_ > std::chrono::milliseconds(bound).count()) {
+        std::fprintf(stderr, "The event loop has not answered for %lld s: it is blocked.\n",
+                     static_cast<long long>(bound.count()));
+        std::abort();
+      }
+    }
+  }
+
+  QTimer ping_;
+  std::atomic<std::int64_t> answered_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool done_ = false;
+  std::thread thread_;
+};
+
+// /proc/kmsg, readable by root, blocks a read until the kernel logs something. The chooser
+// lists /proc by names, and its preview reads only without blocking.
+TEST(OpenPictureDialog, ProcStaysAnswering) {
+  if (access("/proc/kmsg", R_OK) != 0) {
+    GTEST_SKIP() << "/proc/kmsg cannot be read here (it takes root)";
+  }
+  const TEventLoopWatchdog watchdog(std::chrono::seconds(30));
+  TOpenPictureDialog chooser;
+  Execute(chooser, [](QFileDialog& dialog) {
+    auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(field, nullptr);
+    ListFolder(dialog, QStringLiteral("/proc"), [&dialog, field] {
+      TypeFileName(dialog, QStringLiteral("/proc/"));
+      QTest::keyClick(field, Qt::Key_Return);
+    });
+    EXPECT_EQ(dialog.directory().absolutePath(), QStringLiteral("/proc"));
+    TypeFileName(dialog, QStringLiteral("kmsg"));
+    EXPECT_EQ(dialog.findChild<TPreviewPane*>()->Note(),
+              QStringLiteral("Cannot be loaded: the file cannot be read"));
+    dialog.reject();
+  });
+}
+
+// Reopened after a load, the chooser starts in the file's folder with the file selected,
+// previewed and scrolled into view, also in a folder of thousands of files.
+TEST(OpenPictureDialog, ReopensOnTheLastFileShownAndPreviewed) {
+  QTemporaryDir dir;
+  const QByteArray bitmap = Paletted8BitFileBytes(3, 2);
+  for (int i = 0; i < 5000; ++i) {
+    WriteFile(dir, QStringLiteral("f%1.bmp").arg(i, 4, 10, QLatin1Char('0')), bitmap);
+  }
+  const QString last = dir.filePath(QStringLiteral("f4321.bmp"));
+  for (const QFileDialog::ViewMode mode : {QFileDialog::List, QFileDialog::Detail}) {
+    SCOPED_TRACE(mode == QFileDialog::List ? "list" : "detail");
+    TOpenPictureDialog chooser;
+    chooser.SetFileName(last);
+    EXPECT_FALSE(Execute(chooser, [mode, last](QFileDialog& dialog) {
+      dialog.setViewMode(mode);
+      auto* preview = dialog.findChild<TPreviewPane*>();
+      QTRY_COMPARE(preview->Note(), QStringLiteral("3 \u00D7 2"));
+      EXPECT_FALSE(preview->ShownImage().isNull());
+      QAbstractItemView* view = mode == QFileDialog::List
+                                    ? static_cast<QAbstractItemView*>(
+                                          dialog.findChild<QListView*>(QStringLiteral("listView")))
+                                    : dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+      ASSERT_NE(view, nullptr);
+      QTRY_COMPARE(view->currentIndex().data().toString(), QStringLiteral("f4321.bmp"));
+      QTRY_VERIFY(view->viewport()->rect().contains(view->visualRect(view->currentIndex())));
+      EXPECT_EQ(dialog.selectedFiles(), QStringList{last});
+      dialog.reject();
+    }));
+  }
+}
+
+// A file picked in the list loads by its own name, spaces and all.
+TEST(OpenPictureDialog, ADoubleClickedNameLoadsAsItIs) {
+  QTemporaryDir dir;
+  for (const char* name : {"  both  .bmp", "both.bmp"}) {
+    WriteFile(dir, QString::fromLatin1(name), "BM");
+  }
+  TOpenPictureDialog chooser;
+  const QString folder = dir.path();
+  EXPECT_TRUE(Execute(chooser, [folder](QFileDialog& dialog) {
+    // Qt's dialog starts in the view mode it was last left in.
+    dialog.setViewMode(QFileDialog::List);
+    ListFolder(dialog, folder, [&dialog, folder] { dialog.setDirectory(folder); });
+    auto* view = dialog.findChild<QListView*>(QStringLiteral("listView"));
+    ASSERT_NE(view, nullptr);
+    // Found and clicked with no events between, which could sort the list again.
+    QModelIndex both;
+    for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row) {
+      const QModelIndex index = view->model()->index(row, 0, view->rootIndex());
+      if (index.data().toString() == QStringLiteral("  both  .bmp")) {
+        both = index;
+      }
+    }
+    ASSERT_TRUE(both.isValid());
+    const QPoint at = view->visualRect(both).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+  }));
+  EXPECT_EQ(chooser.FileName(), dir.filePath(QStringLiteral("  both  .bmp")));
 }
 
 }  // namespace

@@ -35,9 +35,7 @@ TEST(DisplayMemory, PreviewingAHugeFileReadsOnlyWhatTheThumbnailNeeds) {
 #endif
   QTemporaryDir dir;
   TPreviewPane preview;
-  preview.resize(220, 240);
-  preview.show();
-  QApplication::processEvents();
+  ShowAsInTheChooser(preview);
   for (const TLargePicture& c : kLargePictures) {
     SCOPED_TRACE(c.name);
     const QString path = WriteFile(dir, QStringLiteral("large.bmp"), CutShortFile(c));

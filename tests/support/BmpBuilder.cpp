@@ -109,6 +109,26 @@ std::vector<std::uint8_t> BlankRle8File(std::int32_t side, std::size_t padding) 
   return b.Build();
 }
 
+std::vector<std::uint8_t> HalvesRle8File(std::int32_t width, std::int32_t height, bool across) {
+  TBmpBuilder b;
+  b.width = width;
+  b.height = height;
+  b.bitCount = 8;
+  b.compression = 1;
+  b.palette = {{255, 255, 255}, {0, 0, 0}, {255, 0, 0}};
+  // Stored bottom row first.
+  for (std::int32_t row = 0; row < height; ++row) {
+    for (std::int32_t x = 0; x < width; x += 250) {
+      const bool first = across ? x < width / 2 : row >= height / 2;
+      b.pixels.push_back(static_cast<std::uint8_t>(std::min(250, width - x)));
+      b.pixels.push_back(first ? 1 : 2);
+    }
+    b.pixels.insert(b.pixels.end(), {0, 0});
+  }
+  b.pixels.insert(b.pixels.end(), {0, 1});
+  return b.Build();
+}
+
 std::vector<std::uint8_t> Prefix(const std::vector<std::uint8_t>& file, std::size_t length) {
   return {file.begin(), file.begin() + static_cast<std::ptrdiff_t>(std::min(length, file.size()))};
 }

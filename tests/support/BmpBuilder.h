@@ -43,5 +43,10 @@ std::vector<std::uint8_t> Bytes(std::initializer_list<int> values);
 // that every pixel is index 0, white (index 1 is black); `padding` zero bytes follow the codes.
 std::vector<std::uint8_t> BlankRle8File(std::int32_t side, std::size_t padding = 0);
 
+// A run-length (RLE8) file of `width` x `height` pixels in runs of 250: palette index 1 (black)
+// in the first half of the picture, its top half or (`across`) its left half, and 2 (red) in
+// the other; index 0 is white. An end of line ends each row.
+std::vector<std::uint8_t> HalvesRle8File(std::int32_t width, std::int32_t height, bool across);
+
 // The first `length` bytes of a file.
 std::vector<std::uint8_t> Prefix(const std::vector<std::uint8_t>& file, std::size_t length);

@@ -329,6 +329,12 @@ void ExpectFrameWithinAvailableArea(const QWidget& window) {
   }
 }
 
+void ShowAsInTheChooser(QWidget& preview) {
+  preview.resize(220, 240);
+  preview.show();
+  QApplication::processEvents();
+}
+
 TBitmap MakeColourful(std::int32_t width, std::int32_t height) {
   TBitmap bitmap;
   bitmap.SetPixelFormat(TPixelFormat::pf24bit);

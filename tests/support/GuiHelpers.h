@@ -140,6 +140,8 @@ std::unique_ptr<TMainForm> ShowMainForm();
 // its screen's available area; in a direction where even the window's least frame does not
 // fit, that it starts where the area does, give or take the rounding of a few pixels.
 void ExpectFrameWithinAvailableArea(const QWidget& window);
+// A preview pane shown on screen, laid out, at about the size the file chooser gives it.
+void ShowAsInTheChooser(QWidget& preview);
 
 // A 24-bit picture in which every pixel has its own colour.
 TBitmap MakeColourful(std::int32_t width, std::int32_t height);
