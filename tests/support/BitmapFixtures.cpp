@@ -140,6 +140,12 @@ const char* LayoutName(THashedLayout layout) {
       return "1 bit";
     case THashedLayout::k4Bit:
       return "4 bits";
+    case THashedLayout::k8Bit:
+      return "8 bits";
+    case THashedLayout::k15Bit:
+      return "5-5-5 bits";
+    case THashedLayout::k16Bit:
+      return "5-6-5 bits";
     case THashedLayout::k24Bit:
       return "24 bits";
     case THashedLayout::k32BitJunk:
@@ -172,6 +178,22 @@ TBitmap MakeHashed(THashedLayout layout, std::int32_t width, std::int32_t height
       bitmap.SetPalette(palette);
       break;
     }
+    case THashedLayout::k8Bit: {
+      bitmap.SetPixelFormat(TPixelFormat::pf8bit);
+      std::vector<TPaletteEntry> palette;
+      for (int i = 0; i < 256; ++i) {
+        palette.push_back({static_cast<std::uint8_t>(i * 7), static_cast<std::uint8_t>(255 - i),
+                           static_cast<std::uint8_t>(i * i / 3)});
+      }
+      bitmap.SetPalette(palette);
+      break;
+    }
+    case THashedLayout::k15Bit:
+      bitmap.SetPixelFormat(TPixelFormat::pf15bit);
+      break;
+    case THashedLayout::k16Bit:
+      bitmap.SetPixelFormat(TPixelFormat::pf16bit);
+      break;
     case THashedLayout::k24Bit:
       bitmap.SetPixelFormat(TPixelFormat::pf24bit);
       break;
