@@ -124,6 +124,10 @@ class TReducer {
   // The shares of the columns that the strip [x0, x0 + n) reaches, from the first whose cover
   // ends in it: spans_ for columns firstColumn_ onwards.
   void FindSpans(std::uint64_t x0, std::uint64_t n) {
+    if (x0 == spansX0_ && !spans_.empty()) {
+      return;  // the same strip as for the screen row before
+    }
+    spansX0_ = x0;
     firstColumn_ = static_cast<std::size_t>(
         std::lower_bound(columns_.begin(), columns_.end(), x0,
                          [](const TCover& c, std::uint64_t x) { return c.last < x; }) -
@@ -147,6 +151,7 @@ class TReducer {
   std::size_t rowBytes_;
   std::size_t firstColumn_ = 0;
   std::vector<TSpan> spans_;
+  std::uint64_t spansX0_ = 0;
 };
 
 // 1-bit pictures, eight pixels to a byte all the way: the inner rows of a screen row are added

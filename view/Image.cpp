@@ -16,7 +16,7 @@
 namespace {
 
 // A slice of rescaling takes about this long, so that the window answers within a few of them.
-constexpr double kSliceMs = 25;
+constexpr double kSliceMs = 20;
 // The speed of a first slice, before any is measured, in units of the scaler's work (about a
 // byte read) a millisecond: slow enough for an unoptimised build.
 constexpr double kFirstWorkPerMs = 256 * 1024;
