@@ -195,8 +195,8 @@ class TBitReducer final : public TReducer {
     } else if (role == TRole::kLast) {
       last_ = Row(s);
     } else {
-      group_[pending_++] = Row(s) + x0_ / 8;
-      if (pending_ == kBitRowsAtOnce) {
+      group_[static_cast<std::size_t>(pending_)] = Row(s) + x0_ / 8;
+      if (++pending_ == kBitRowsAtOnce) {
         AddPending();
       }
     }

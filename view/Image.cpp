@@ -18,11 +18,13 @@ namespace {
 // A slice of rescaling takes about this long, so that the window answers within a few of them.
 constexpr double kSliceMs = 20;
 // The speed of a first slice, before any is measured, in units of the scaler's work (about a
-// byte read) a millisecond: slow enough for an unoptimised build.
-constexpr double kFirstWorkPerMs = 256 * 1024;
+// byte read) a millisecond: the slowest layout's in an optimised build, so that a picture of a
+// few megabytes shows scaled at once. A slower build only makes its first slices longer.
+constexpr double kFirstWorkPerMs = 1 << 20;
 // A slice's work grows at most this much over the last one measured, against a measurement
-// that a quiet moment made too fast.
+// that a quiet moment made too fast; shorter work says little about the rate.
 constexpr double kMostGrowth = 4;
+constexpr double kShortestMeasuredMs = 2;
 
 }  // namespace
 
@@ -168,7 +170,10 @@ void TImage::StartRescale(QSize size) {
   auto rescale = std::make_unique<TRescale>(picture_.Bitmap(), *converter_, size);
   const double work = static_cast<double>(rescale->Work());
   if (work <= workPerMs_ * kSliceMs) {
+    QElapsedTimer clock;
+    clock.start();
     rescale->Step(~std::uint64_t{0});
+    Measured(work, clock);
     stretchedImage_ = rescale->Image();
     stretchedExact_ = true;
     return;
@@ -197,8 +202,7 @@ void TImage::RescaleSlice() {
     QElapsedTimer clock;
     clock.start();
     if (!rescale_->Step(static_cast<std::uint64_t>(work))) {
-      const double ms = std::max(1e-3, static_cast<double>(clock.nsecsElapsed()) / 1e6);
-      workPerMs_ = std::min(work / ms, workPerMs_ * kMostGrowth);
+      Measured(work, clock);
       slice_.start();
       return;
     }
@@ -209,6 +213,14 @@ void TImage::RescaleSlice() {
   }
   StopRescale();
   update();
+}
+
+// The rate of `work` units done since `clock` started, where that is long enough to measure.
+void TImage::Measured(double work, const QElapsedTimer& clock) {
+  const double ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+  if (ms >= kShortestMeasuredMs) {
+    workPerMs_ = std::min(work / ms, workPerMs_ * kMostGrowth);
+  }
 }
 
 void TImage::StopRescale() {

@@ -15,6 +15,7 @@
 #include "view/Picture.h"
 #include "view/PictureAccessible.h"
 
+class QElapsedTimer;
 class TRescale;
 
 // Shows a picture: stretched to fill the view without keeping its proportions when Stretch is
@@ -66,6 +67,7 @@ class TImage : public QWidget, public TAccessiblePicture {
   void PaintStretched(QPainter& painter);
   void StartRescale(QSize size);
   void RescaleSlice();
+  void Measured(double work, const QElapsedTimer& clock);
   void StopRescale();
 
   TPicture picture_;

@@ -254,7 +254,7 @@ TEST(ImagePixels, ReducingAveragesTransparencyByCoverage) {
     }
   }
   view->Picture().AssignBitmap(picture);
-  QApplication::processEvents();
+  LetScalingFinish(*view);
   const QImage grab = view->grab().toImage();
   const QRgb face = view->palette().color(QPalette::Window).rgb();
   const QRgb want = qRgb((255 + qRed(face)) / 2, qGreen(face) / 2, qBlue(face) / 2);
