@@ -10,7 +10,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -63,14 +65,9 @@ TBitmap MakePicture(const TPictureCase& c) {
     picture.SetPalette(palette);
   }
   picture.SetSize(c.side, c.side);
-  std::uint64_t state = 0x9E3779B97F4A7C15u;
-  std::uint8_t* bytes = picture.ScanLine(0);
-  for (std::size_t i = 0; i < PictureBytes(picture); ++i) {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    bytes[i] = static_cast<std::uint8_t>(state);
-  }
+  std::mt19937_64 random(c.side);
+  auto* words = reinterpret_cast<std::uint64_t*>(picture.ScanLine(0));
+  std::generate_n(words, PictureBytes(picture) / 8, std::ref(random));
   return picture;
 }
 
@@ -168,12 +165,12 @@ void RegisterAll(TPictures& pictures) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  TPictures pictures;
-  RegisterAll(pictures);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
     return 1;
   }
+  TPictures pictures;
+  RegisterAll(pictures);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

@@ -31,19 +31,11 @@ class TBitReducer final : public TReducer {
 
   std::uint64_t StripPixels() const override { return kStripPixels; }
 
-  void StartStrip(const TCover& down, std::uint64_t x0, std::uint64_t n,
-                  std::uint64_t* sums) override {
-    cover_ = down;
-    x0_ = x0;
-    n_ = n;
-    sums_ = sums;
-    bytes_ = static_cast<std::size_t>((n + 7) / 8);
-    FindSpans(x0, n);
+  void Restart() override {
+    bytes_ = static_cast<std::size_t>((n_ + 7) / 8);
     std::fill(planes_.begin(), planes_.end(), std::uint8_t{0});
     planeRows_ = 0;
     pending_ = 0;
-    first_ = nullptr;
-    last_ = nullptr;
   }
 
   void AddRow(std::uint64_t s, TRole role) override {
@@ -132,13 +124,7 @@ class TBitReducer final : public TReducer {
   std::array<const std::uint8_t*, kBitRowsAtOnce> group_{};
   int pending_ = 0;
   int planeRows_ = 0;
-  TCover cover_;
-  std::uint64_t x0_ = 0;
-  std::uint64_t n_ = 0;
   std::size_t bytes_ = 0;
-  std::uint64_t* sums_ = nullptr;
-  const std::uint8_t* first_ = nullptr;
-  const std::uint8_t* last_ = nullptr;
 };
 
 }  // namespace

@@ -119,19 +119,11 @@ class TByteReducer final : public TReducer {
   // Strips start on whole bytes of every layout.
   std::uint64_t StripPixels() const override { return kStripBytes / channels_ / 8 * 8; }
 
-  void StartStrip(const TCover& down, std::uint64_t x0, std::uint64_t n,
-                  std::uint64_t* sums) override {
-    cover_ = down;
-    x0_ = x0;
-    n_ = n;
-    sums_ = sums;
-    bytes_ = static_cast<std::size_t>(n) * channels_;
-    FindSpans(x0, n);
+  void Restart() override {
+    bytes_ = static_cast<std::size_t>(n_) * channels_;
     narrowRows_ = 0;
     wideUsed_ = false;
     pending_ = 0;
-    first_ = nullptr;
-    last_ = nullptr;
   }
 
   void AddRow(std::uint64_t s, TRole role) override {
@@ -245,13 +237,7 @@ class TByteReducer final : public TReducer {
   std::vector<TAcc> wide_;
   bool wideUsed_ = false;
   std::vector<TAcc> combined_;
-  TCover cover_;
-  std::uint64_t x0_ = 0;
-  std::uint64_t n_ = 0;
   std::size_t bytes_ = 0;
-  std::uint64_t* sums_ = nullptr;
-  const std::uint8_t* first_ = nullptr;
-  const std::uint8_t* last_ = nullptr;
 };
 
 }  // namespace

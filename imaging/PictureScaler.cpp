@@ -145,7 +145,7 @@ class TPictureScaler::TWork {
   // Where the work stands: screen row y_, and within it (inRow_) strip x0_ and picture row s_.
   int y_ = 0;
   bool inRow_ = false;
-  TCover cover_;
+  TCover cover_{};
   std::uint64_t x0_ = 0;
   std::uint64_t s_ = 0;
   // The screen row's sums, four per column; complete for picture row sumsRow_ where that is

@@ -48,13 +48,25 @@ class TReducer {
 
   // Pixels a strip holds at most.
   virtual std::uint64_t StripPixels() const = 0;
-  virtual void StartStrip(const TCover& down, std::uint64_t x0, std::uint64_t n,
-                          std::uint64_t* sums) = 0;
+  // Begins strip [x0, x0 + n) of the screen row whose cover down is `down`, into `sums`.
+  void StartStrip(const TCover& down, std::uint64_t x0, std::uint64_t n, std::uint64_t* sums) {
+    cover_ = down;
+    x0_ = x0;
+    n_ = n;
+    sums_ = sums;
+    first_ = nullptr;
+    last_ = nullptr;
+    FindSpans(x0, n);
+    Restart();
+  }
   virtual void AddRow(std::uint64_t s, TRole role) = 0;
   virtual void FinishStrip() = 0;
   virtual void WriteRow(std::uint32_t* out, const std::uint64_t* sums) const = 0;
 
  protected:
+  // The reducer's own sums of the strip, cleared.
+  virtual void Restart() = 0;
+
   const std::uint8_t* Row(std::uint64_t s) const { return base_ + s * stride_; }
 
   // The shares of the columns that the strip [x0, x0 + n) reaches, from the first whose cover
@@ -85,6 +97,14 @@ class TReducer {
   const std::uint8_t* base_;
   std::size_t stride_;
   std::size_t rowBytes_;
+  // The strip: its screen row's cover down, its first pixel and pixels, the screen row's sums,
+  // and the picture rows on its borders (as the reducer reads them).
+  TCover cover_{};
+  std::uint64_t x0_ = 0;
+  std::uint64_t n_ = 0;
+  std::uint64_t* sums_ = nullptr;
+  const std::uint8_t* first_ = nullptr;
+  const std::uint8_t* last_ = nullptr;
   std::size_t firstColumn_ = 0;
   std::vector<TSpan> spans_;
   std::uint64_t spansX0_ = 0;

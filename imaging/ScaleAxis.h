@@ -11,10 +11,10 @@
 // Which picture pixels make one screen pixel along an axis, and how much of each: `first` and
 // `last` with their weights, all between them with the axis's full weight.
 struct TCover {
-  std::uint64_t first = 0;
-  std::uint64_t last = 0;
-  std::uint64_t firstWeight = 0;
-  std::uint64_t lastWeight = 0;
+  std::uint64_t first;
+  std::uint64_t last;
+  std::uint64_t firstWeight;
+  std::uint64_t lastWeight;
 };
 
 // One axis of `from` picture pixels shown on `to` screen pixels. Reducing, screen pixel i
@@ -39,7 +39,7 @@ class TAxis {
     }
     const std::uint64_t start = i * from_;
     const std::uint64_t end = start + from_;
-    TCover cover;
+    TCover cover{};
     cover.first = start / to_;
     cover.last = (end - 1) / to_;
     cover.firstWeight = std::min(end, (cover.first + 1) * to_) - start;

@@ -267,36 +267,18 @@ template <class TAcc>
 
 namespace {
 
-template <bool kFresh>
+// The body for `count` rows (1 to kRows), chosen at run time.
+template <int kRows, bool kFresh>
 [[gnu::always_inline]] inline void AddByteRowsOf(std::uint16_t* sums,
                                                  const std::uint8_t* const* rows, int count,
                                                  std::size_t bytes) {
-  switch (count) {
-    case 1:
-      AddByteRowsBody<1, kFresh>(sums, rows, bytes);
+  if constexpr (kRows > 1) {
+    if (count < kRows) {
+      AddByteRowsOf<kRows - 1, kFresh>(sums, rows, count, bytes);
       return;
-    case 2:
-      AddByteRowsBody<2, kFresh>(sums, rows, bytes);
-      return;
-    case 3:
-      AddByteRowsBody<3, kFresh>(sums, rows, bytes);
-      return;
-    case 4:
-      AddByteRowsBody<4, kFresh>(sums, rows, bytes);
-      return;
-    case 5:
-      AddByteRowsBody<5, kFresh>(sums, rows, bytes);
-      return;
-    case 6:
-      AddByteRowsBody<6, kFresh>(sums, rows, bytes);
-      return;
-    case 7:
-      AddByteRowsBody<7, kFresh>(sums, rows, bytes);
-      return;
-    default:
-      AddByteRowsBody<8, kFresh>(sums, rows, bytes);
-      return;
+    }
   }
+  AddByteRowsBody<kRows, kFresh>(sums, rows, bytes);
 }
 
 }  // namespace
@@ -306,9 +288,9 @@ template <bool kFresh>
                                                            int count, std::size_t bytes,
                                                            bool fresh) {
   if (fresh) {
-    AddByteRowsOf<true>(sums, rows, count, bytes);
+    AddByteRowsOf<kByteRowsAtOnce, true>(sums, rows, count, bytes);
   } else {
-    AddByteRowsOf<false>(sums, rows, count, bytes);
+    AddByteRowsOf<kByteRowsAtOnce, false>(sums, rows, count, bytes);
   }
 }
 

@@ -23,6 +23,13 @@ struct TSize {
   std::int32_t height;
 };
 
+// A picture in a layout of one size, scaled to another.
+struct TScaling {
+  THashedLayout layout;
+  TSize from;
+  TSize to;
+};
+
 std::string Describe(THashedLayout layout, TSize from, TSize to) {
   return std::string(LayoutName(layout)) + ", " + std::to_string(from.width) + " x " +
          std::to_string(from.height) + " to " + std::to_string(to.width) + " x " +
@@ -93,11 +100,7 @@ TEST(PictureScaler, ReducingAveragesTransparencyByCoverage) {
 // that repeat the row above, a picture wider than one strip of the scaler. Each run writes its
 // rows and nothing else, with the stride asked for.
 TEST(PictureScaler, RunsOfRowsGiveWhatTheWholePictureGives) {
-  const struct {
-    THashedLayout layout;
-    TSize from;
-    TSize to;
-  } kCases[] = {
+  const TScaling kCases[] = {
       {THashedLayout::k24Bit, {301, 97}, {64, 13}},  // reduced both ways, shares on the borders
       {THashedLayout::k4Bit, {5, 3}, {40, 11}},      // enlarged both ways
       {THashedLayout::k32BitAlpha, {7, 300}, {30, 41}},
@@ -258,11 +261,7 @@ TEST(PictureScaler, AveragesOfMoreRowsThan32BitSumsHoldAreExact) {
 // one unit each take one picture row (or strip of a row), steps of a tenth of the work finish
 // in about ten, and a run of rows asked for first is gone on from.
 TEST(PictureScaler, ScalingInStepsGivesWhatOnePassGives) {
-  const struct {
-    THashedLayout layout;
-    TSize from;
-    TSize to;
-  } kCases[] = {
+  const TScaling kCases[] = {
       {THashedLayout::k24Bit, {301, 97}, {64, 13}},
       {THashedLayout::k1Bit, {270001, 7}, {50, 3}},  // strips
       {THashedLayout::k1Bit, {33, 2000}, {7, 3}},    // counters read within a screen row

@@ -100,22 +100,29 @@ class TLoopProbe {
   bool postedWhileScaling_ = false;
 };
 
-std::unique_ptr<TImage> ShowStretchedView() {
+// A view of 300 x 200 shown stretched, given the picture and painted (which starts its scaling).
+std::unique_ptr<TImage> ShowStretched(const TBitmap& picture) {
   auto view = std::make_unique<TImage>();
   view->resize(300, 200);
   view->SetStretch(true);
   view->show();
   EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+  view->Picture().AssignBitmap(picture);
+  view->repaint();
   return view;
+}
+
+// Lets the scaling finish and expects the picture scaled exactly, the wait over.
+void ExpectScaledInTheEnd(TImage& view, const TBitmap& picture) {
+  LetScalingFinish(view);
+  EXPECT_FALSE(WaitCursorShows());
+  EXPECT_EQ(Shown(view), OnePass(view, picture));
 }
 
 TEST(ImageRescale, AResizeIsScaledInSlicesBetweenWhichTheWindowAnswers) {
   const TBitmap picture = StripedPicture(65537);
-  const auto view = ShowStretchedView();
-  view->Picture().AssignBitmap(picture);
-  view->repaint();
-  LetScalingFinish(*view);
-  ASSERT_EQ(Shown(*view), OnePass(*view, picture));
+  const auto view = ShowStretched(picture);
+  ExpectScaledInTheEnd(*view, picture);
 
   view->resize(341, 229);
   view->repaint();
@@ -126,37 +133,29 @@ TEST(ImageRescale, AResizeIsScaledInSlicesBetweenWhichTheWindowAnswers) {
   EXPECT_EQ(DrawnBounds(meanwhile, view->palette().color(QPalette::Window).rgb()),
             meanwhile.rect());
   const TLoopProbe probe(*view);
-  LetScalingFinish(*view);
+  ExpectScaledInTheEnd(*view, picture);
   EXPECT_TRUE(probe.PostedWhileScaling());
   EXPECT_GE(probe.Ticks(), 2);
-  EXPECT_FALSE(WaitCursorShows());
-  EXPECT_EQ(Shown(*view), OnePass(*view, picture));
 }
 
 // A new size in the middle of a scaling abandons it for one of the new size.
 TEST(ImageRescale, ANewSizeStartsTheScalingOver) {
   const TBitmap picture = StripedPicture(65537);
-  const auto view = ShowStretchedView();
-  view->Picture().AssignBitmap(picture);
-  view->repaint();
+  const auto view = ShowStretched(picture);
   for (int step = 1; step <= 3; ++step) {
     QApplication::processEvents();  // a slice or so
     view->resize(300 + 17 * step, 200 - 9 * step);
     view->repaint();
     ASSERT_TRUE(view->Rescaling());
   }
-  LetScalingFinish(*view);
-  EXPECT_FALSE(WaitCursorShows());
-  EXPECT_EQ(Shown(*view), OnePass(*view, picture));
+  ExpectScaledInTheEnd(*view, picture);
 }
 
 // With no result to show yet, a new picture shows as a likeness at once, and the exact picture
 // once it is scaled; another picture in the middle starts the scaling over for that one.
 TEST(ImageRescale, ANewPictureShowsALikenessUntilItIsScaled) {
   const TBitmap first = StripedPicture(65537);
-  const auto view = ShowStretchedView();
-  view->Picture().AssignBitmap(first);
-  view->repaint();
+  const auto view = ShowStretched(first);
   ASSERT_TRUE(view->Rescaling());
   EXPECT_EQ(Shown(*view), Likeness(*view, first));
   QApplication::processEvents();
@@ -167,9 +166,7 @@ TEST(ImageRescale, ANewPictureShowsALikenessUntilItIsScaled) {
   view->repaint();
   ASSERT_TRUE(view->Rescaling());
   EXPECT_EQ(Shown(*view), Likeness(*view, second));
-  LetScalingFinish(*view);
-  EXPECT_FALSE(WaitCursorShows());
-  EXPECT_EQ(Shown(*view), OnePass(*view, second));
+  ExpectScaledInTheEnd(*view, second);
 }
 
 // In the window: a command clicked while the picture is being scaled runs between slices and
@@ -185,8 +182,7 @@ TEST(ImageRescale, ACommandOrClosingTheWindowDuringAScalingEndsIt) {
   view.repaint();
   TBitmap flipped = StripedPicture(20000);
   FlipTopBottom(flipped);
-  LetScalingFinish(view);
-  EXPECT_EQ(Shown(view), OnePass(view, flipped));
+  ExpectScaledInTheEnd(view, flipped);
 
   view.Picture().AssignBitmap(StripedPicture(65537));
   view.repaint();
