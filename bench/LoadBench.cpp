@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,7 +23,11 @@
 // memory: the load should cost at most 1.1 times allocating a buffer and read()ing the file
 // into it. Run-length files whose size is out of all proportion to their 1 x 1 picture: 64 MiB
 // of runs past the row's end at most 10 times the read() of the file, and a file of 3 GiB whose
-// codes end in its first bytes at most twice the load of a 1 KB one.
+// codes end in its first bytes at most twice the load of a 1 KB one. Run-length files of runs
+// alone that cover a 4000 x 3000 picture, RLE4 and RLE8, at most 1.5 times the load of the same
+// picture stored uncompressed. And the load of a large file against read() into a fresh mapping
+// that asks for nothing (as any program gets memory): below 1, with the minimum and maximum over
+// the repetitions.
 
 namespace {
 
@@ -143,6 +148,63 @@ const TBenchFile& PaddedRleFile(std::uint64_t size) {
   return *file;
 }
 
+// The headers and a palette of a 4000 x 3000 paletted file of `bits` bits and `compression`.
+constexpr std::uint32_t kPalettedWidth = 4000;
+constexpr std::uint32_t kPalettedHeight = 3000;
+
+std::vector<char> PalettedHead(int bits, int compression) {
+  const std::size_t colours = std::size_t{1} << bits;
+  std::vector<char> head(54 + 4 * colours, 0);
+  head[0] = 'B';
+  head[1] = 'M';
+  PutLittleEndian(head, 10, static_cast<std::uint32_t>(head.size()));
+  PutLittleEndian(head, 14, 40);
+  PutLittleEndian(head, 18, kPalettedWidth);
+  PutLittleEndian(head, 22, kPalettedHeight);
+  head[26] = 1;
+  head[28] = static_cast<char>(bits);
+  head[30] = static_cast<char>(compression);
+  return head;
+}
+
+// A run-length file (RLE4 or RLE8) of runs alone, of every length from 1 to 255 pixels in turn,
+// each of its own value (for RLE4 two nibbles that differ).
+const TBenchFile& RunsFile(int bits) {
+  static std::map<int, std::unique_ptr<TBenchFile>> files;
+  auto& file = files[bits];
+  if (!file) {
+    std::vector<char> contents = PalettedHead(bits, bits == 8 ? 1 : 2);
+    std::uint32_t n = 0;
+    for (std::uint32_t y = 0; y < kPalettedHeight; ++y) {
+      for (std::uint32_t x = 0; x < kPalettedWidth; ++n) {
+        const std::uint32_t run = std::min(1 + n % 255, kPalettedWidth - x);
+        contents.push_back(static_cast<char>(run));
+        contents.push_back(static_cast<char>(bits == 8 ? n : (n % 16) << 4 | (n + 5) % 16));
+        x += run;
+      }
+      contents.insert(contents.end(), {0, 0});
+    }
+    contents.insert(contents.end(), {0, 1});
+    PutLittleEndian(contents, 2, static_cast<std::uint32_t>(contents.size()));
+    file = std::make_unique<TBenchFile>("runs-" + std::to_string(bits), contents, contents.size());
+  }
+  return *file;
+}
+
+// The same picture's size stored uncompressed; its rows are a hole of zeros on disk.
+const TBenchFile& PlainPalettedFile(int bits) {
+  static std::map<int, std::unique_ptr<TBenchFile>> files;
+  auto& file = files[bits];
+  if (!file) {
+    std::vector<char> contents = PalettedHead(bits, 0);
+    const std::uint64_t size =
+        contents.size() + RowStrideFor(kPalettedWidth, bits) * std::uint64_t{kPalettedHeight};
+    PutLittleEndian(contents, 2, static_cast<std::uint32_t>(size));
+    file = std::make_unique<TBenchFile>("plain-" + std::to_string(bits), contents, size);
+  }
+  return *file;
+}
+
 void ReadInto(const TBenchFile& file, std::uint8_t* buffer) {
   const int fd = open(file.Path().c_str(), O_RDONLY | O_CLOEXEC);
   std::size_t done = 0;
@@ -242,6 +304,31 @@ void BM_LoadFromFile(benchmark::State& state) {
                                         static_cast<std::int32_t>(state.range(1))));
 }
 
+// Against read() into a fresh private mapping that asks for nothing (no huge pages):
+// `vs_plain_read`.
+void BM_LoadVsPlainRead(benchmark::State& state) {
+  const TBenchFile& file = FileOfSize(static_cast<std::int32_t>(state.range(0)),
+                                      static_cast<std::int32_t>(state.range(1)));
+  const auto read = [&file] {
+    void* p =
+        mmap(nullptr, file.Size(), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) {
+      return;
+    }
+    ReadInto(file, static_cast<std::uint8_t*>(p));
+    benchmark::DoNotOptimize(p);
+    munmap(p, file.Size());
+  };
+  TimeLoadAgainst(state, file, read, "plain_read_ms", "vs_plain_read");
+}
+
+double MinOf(const std::vector<double>& values) {
+  return values.empty() ? 0 : *std::min_element(values.begin(), values.end());
+}
+double MaxOf(const std::vector<double>& values) {
+  return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
+}
+
 // Rows of 24 bytes: the reader must not pay a read per row.
 void BM_LoadNarrowTallFile(benchmark::State& state) {
   TimeLoadAgainstRead(state, FileOfSize(8, 2'000'000));
@@ -250,6 +337,15 @@ void BM_LoadNarrowTallFile(benchmark::State& state) {
 // Runs past the row's end must cost nothing per pixel they ask for: the work follows the file.
 void BM_LoadLongRunsPastTheRow(benchmark::State& state) {
   TimeLoadAgainstRead(state, LongRunsFile());
+}
+
+// Runs that cover the picture, against the same picture stored uncompressed: filling the rows
+// from the codes should cost about what reading them whole does, for RLE4 as for RLE8.
+void BM_LoadRunLengthRuns(benchmark::State& state) {
+  const int bits = static_cast<int>(state.range(0));
+  const TBenchFile& plain = PlainPalettedFile(bits);
+  TimeLoadAgainst(
+      state, RunsFile(bits), [&plain] { Load(plain); }, "plain_ms", "vs_plain");
 }
 
 // Codes that end the picture in the first bytes of 3 GiB: nothing after them is read.
@@ -267,8 +363,16 @@ void Sizes(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_ReadFileIntoNewBuffer)->Apply(Sizes)->UseRealTime();
 BENCHMARK(BM_ReadFileIntoReusedBuffer)->Apply(Sizes)->UseRealTime();
 BENCHMARK(BM_LoadFromFile)->Apply(Sizes)->UseManualTime();
+BENCHMARK(BM_LoadVsPlainRead)
+    ->Args({16384, 16384})
+    ->Args({8192, 8192})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->ComputeStatistics("min", MinOf)
+    ->ComputeStatistics("max", MaxOf);
 BENCHMARK(BM_LoadNarrowTallFile)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_LoadLongRunsPastTheRow)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_LoadRunLengthRuns)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_LoadPaddedRleFile)->Unit(benchmark::kMicrosecond)->UseManualTime();
 
 }  // namespace

@@ -52,11 +52,12 @@ std::size_t PictureBytes(const TBitmap& picture) {
   return picture.RowStride() * static_cast<std::size_t>(picture.Height());
 }
 
-// Every byte of every row written, so that all storage is touched before timing starts.
+// Every byte of every row written, so that all storage is touched before timing starts; on
+// huge pages, as the window's idle work leaves a loaded picture.
 TBitmap MakePicture(TPixelFormat format, TSize size) {
   TBitmap picture;
   picture.SetPixelFormat(format);
-  picture.SetSize(size.width, size.height);
+  picture = picture.BlankOfSize(size.width, size.height, TPixelFill::kAny);
   std::uint64_t state = 0x9E3779B97F4A7C15u;
   std::uint8_t* bytes = picture.ScanLine(0);
   for (std::size_t i = 0; i < PictureBytes(picture); ++i) {
@@ -84,7 +85,8 @@ class TPictures {
   std::uint8_t* Scratch(TSize size) {
     auto found = scratch_.find(Key(TPixelFormat::pf32bit, size));
     if (found == scratch_.end()) {
-      TPixelBuffer buffer(RowStrideFor(size.width, 32) * static_cast<std::size_t>(size.height));
+      TPixelBuffer buffer(RowStrideFor(size.width, 32) * static_cast<std::size_t>(size.height),
+                          TPixelFill::kAny);
       std::memset(buffer.Data(), 1, buffer.Size());
       found = scratch_.emplace(Key(TPixelFormat::pf32bit, size), std::move(buffer)).first;
     }

@@ -159,12 +159,12 @@ void TBitmap::SetHeight(std::int32_t height) {
   SetSize(Width(), height);
 }
 
-void TBitmap::SetSize(std::int32_t width, std::int32_t height) {
+void TBitmap::SetSize(std::int32_t width, std::int32_t height, TPixelFill fill) {
   if (width == Width() && height == Height()) {
     CheckSize(width, height);
     return;
   }
-  Reallocate(width, height, true);
+  Reallocate(width, height, true, fill == TPixelFill::kAny ? TPixelFill::kZero : fill);
 }
 
 void TBitmap::SetPixelFormat(TPixelFormat format) {
@@ -234,4 +234,19 @@ TBitmap TBitmap::BlankOfSize(std::int32_t width, std::int32_t height, TPixelFill
 
 bool TBitmap::SharesImageWith(const TBitmap& other) const noexcept {
   return image_ != nullptr && image_ == other.image_;
+}
+
+bool TBitmap::PrepareForTransform(std::chrono::nanoseconds budget) const {
+  if (!image_ || image_->pixels.Size() == 0) {
+    return true;
+  }
+  const std::uint64_t turnedStride =
+      RowStrideFor(image_->height, StorageBitsPerPixel(image_->format, image_->customBits));
+  std::size_t turned = 0;
+  if (turnedStride > SIZE_MAX ||
+      __builtin_mul_overflow(static_cast<std::size_t>(turnedStride),
+                             static_cast<std::size_t>(image_->width), &turned)) {
+    return true;
+  }
+  return image_->pixels.PrepareForNext(std::max(image_->pixels.Size(), turned), budget);
 }

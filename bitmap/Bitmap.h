@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -31,11 +32,12 @@ class TBitmap {
   bool Empty() const noexcept { return Width() == 0 || Height() == 0; }
 
   // Resizing keeps the format, the palette and the pixels of the area both sizes share; new
-  // pixels are zero. A negative size raises EInvalidGraphicOperation, a size whose storage
-  // cannot be had raises EOutOfMemory; either way the bitmap is unchanged.
+  // pixels are zero (with TPixelFill::kZeroForWriting in memory of their own at once, for a
+  // caller about to write them). A negative size raises EInvalidGraphicOperation, a size whose
+  // storage cannot be had raises EOutOfMemory; either way the bitmap is unchanged.
   void SetWidth(std::int32_t width);
   void SetHeight(std::int32_t height);
-  void SetSize(std::int32_t width, std::int32_t height);
+  void SetSize(std::int32_t width, std::int32_t height, TPixelFill fill = TPixelFill::kZero);
 
   TPixelFormat PixelFormat() const noexcept;
   // Changing the format clears the pixels. A paletted format with no palette yet gets a grey
@@ -76,6 +78,12 @@ class TBitmap {
                       TPixelFill fill = TPixelFill::kZero) const;
 
   bool SharesImageWith(const TBitmap& other) const noexcept;
+
+  // Idle work before a transform: readies storage for a picture of this one's size or its
+  // quarter turn's (a transform's result), so that it meets no fresh memory, and moves this
+  // picture onto huge pages; a piece per call, for about `budget` at most. True once done, or
+  // where there is nothing to do (see TPixelBuffer::PrepareForNext).
+  bool PrepareForTransform(std::chrono::nanoseconds budget) const;
 
  private:
   explicit TBitmap(std::shared_ptr<TBitmapStorage> image);

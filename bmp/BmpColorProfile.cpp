@@ -2,6 +2,7 @@
 
 #include <lcms2.h>
 
+#include <limits>
 #include <memory>
 #include <type_traits>
 #include <vector>
@@ -45,9 +46,9 @@ cmsUInt32Number IntentOf(std::uint32_t headerIntent) {
   }
 }
 
-bool FindProfile(std::span<const std::uint8_t> prefix, std::uint64_t headerOffset,
-                 std::uint64_t fileSize, TEmbeddedProfile& profile) {
-  const std::uint64_t infoAt = headerOffset + kFileHeaderBytes;
+bool FindProfile(std::span<const std::uint8_t> prefix, std::uint64_t fileSize,
+                 TEmbeddedProfile& profile) {
+  const std::uint64_t infoAt = kFileHeaderBytes;
   if (infoAt + kV5HeaderBytes > prefix.size()) {
     return false;
   }
@@ -119,16 +120,22 @@ void ConvertRows(cmsHTRANSFORM transform, TBitmap& bitmap) {
 
 }  // namespace
 
-bool HasEmbeddedProfile(std::span<const std::uint8_t> prefix, std::uint64_t headerOffset,
-                        std::uint64_t fileSize) {
+bool HasEmbeddedProfile(std::span<const std::uint8_t> prefix, std::uint64_t fileSize) {
   TEmbeddedProfile profile;
-  return FindProfile(prefix, headerOffset, fileSize, profile);
+  return FindProfile(prefix, fileSize, profile);
 }
 
-void ApplyEmbeddedProfile(std::span<const std::uint8_t> prefix, std::uint64_t headerOffset,
-                          TBmpSource& source, TBitmap& bitmap) {
+std::uint64_t EmbeddedProfileEnd(std::span<const std::uint8_t> prefix) {
   TEmbeddedProfile profile;
-  if (bitmap.Empty() || !FindProfile(prefix, headerOffset, source.Size(), profile)) {
+  return FindProfile(prefix, std::numeric_limits<std::uint64_t>::max(), profile)
+             ? profile.offset + profile.size
+             : 0;
+}
+
+void ApplyEmbeddedProfile(std::span<const std::uint8_t> prefix, TBmpSource& source,
+                          TBitmap& bitmap) {
+  TEmbeddedProfile profile;
+  if (bitmap.Empty() || !FindProfile(prefix, source.Size(), profile)) {
     return;
   }
   const TPixelFormat format = bitmap.PixelFormat();

@@ -11,6 +11,18 @@
 
 namespace {
 
+// Whether the file holds every stored row of uncompressed pixels, which the reader then writes
+// all of.
+bool HoldsEveryRow(const TBmpPlan& plan) {
+  const TBmpLayout& layout = plan.layout;
+  const bool uncompressed =
+      layout.encoding == TBmpEncoding::kCopy || layout.encoding == TBmpEncoding::kTwoBit ||
+      layout.encoding == TBmpEncoding::kBitFields || layout.encoding == TBmpEncoding::kFixed64;
+  return uncompressed && layout.stride > 0 && plan.fileSize >= layout.pixelOffset &&
+         (plan.fileSize - layout.pixelOffset) / layout.stride >=
+             static_cast<std::uint64_t>(layout.height);
+}
+
 TBitmap NewBitmap(const TBmpPlan& plan) {
   const TBmpLayout& layout = plan.layout;
   TBitmap bitmap;
@@ -19,7 +31,8 @@ TBitmap NewBitmap(const TBmpPlan& plan) {
     bitmap.SetPalette(ReadBmpPalette(plan, bitmap.BitsPerPixel()));
   }
   bitmap.SetAlphaChannel(layout.alpha);
-  bitmap.SetSize(layout.width, layout.height);
+  bitmap.SetSize(layout.width, layout.height,
+                 HoldsEveryRow(plan) ? TPixelFill::kZeroForWriting : TPixelFill::kZero);
   return bitmap;
 }
 
@@ -65,6 +78,6 @@ TBitmap DecodeBmp(TBmpSource& source) {
     bitmap = NewBitmap(plan);
     DecodePixels(plan.layout, source, bitmap);
   }
-  ApplyEmbeddedProfile(plan.prefix, plan.headerOffset, source, bitmap);
+  ApplyEmbeddedProfile(plan.prefix, source, bitmap);
   return bitmap;
 }

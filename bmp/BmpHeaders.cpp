@@ -1,6 +1,5 @@
 #include "bmp/BmpHeaders.h"
 
-#include <algorithm>
 #include <string>
 
 #include "bitmap/Exceptions.h"
@@ -91,6 +90,7 @@ void ParseInfoHeader(const std::uint8_t* info, TBmpHeaders& h) {
   h.planes = f.U16(12);
   h.bitCount = f.U16(14);
   h.rawCompression = f.U32(16);
+  h.imageSize = f.U32(20);
   h.colorsUsed = f.U32(32);
   h.compression = MeaningOf(h);
   // From 52 bytes on the masks are part of the header (the alpha mask from 56 bytes on); other
@@ -124,32 +124,27 @@ bool BeginsAsBmpFile(std::span<const std::uint8_t> bytes) {
   return bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M';
 }
 
-TBmpHeaders ParseBmpHeaders(std::span<const std::uint8_t> prefix, std::uint64_t fileSize,
-                            std::uint64_t headerOffset) {
-  const std::span<const std::uint8_t> file = prefix.subspan(
-      static_cast<std::size_t>(std::min<std::uint64_t>(headerOffset, prefix.size())));
-  if (!BeginsAsBmpFile(file)) {
-    throw EInvalidGraphic(headerOffset == 0
-                              ? "Not a bitmap file: it does not begin with \"BM\""
-                              : "Bitmap array's first picture does not begin with \"BM\"");
+TBmpHeaders ParseBmpHeaders(std::span<const std::uint8_t> prefix, std::uint64_t fileSize) {
+  if (!BeginsAsBmpFile(prefix)) {
+    throw EInvalidGraphic("Not a bitmap file: it does not begin with \"BM\"");
   }
-  if (file.size() < kFileHeaderSize) {
+  if (prefix.size() < kFileHeaderSize) {
     throw EInvalidGraphic("Bitmap file ends inside its file header");
   }
   // The info header begins with its own size, which must be there to tell its kind.
-  if (file.size() < kFileHeaderSize + 4) {
+  if (prefix.size() < kFileHeaderSize + 4) {
     throw EInvalidGraphic("Bitmap file ends inside its info header");
   }
   TBmpHeaders h;
   h.fileSize = fileSize;
-  h.pixelOffset = Load32(file.data() + 10);
-  h.infoSize = Load32(file.data() + kFileHeaderSize);
+  h.pixelOffset = Load32(prefix.data() + 10);
+  h.infoSize = Load32(prefix.data() + kFileHeaderSize);
   h.kind = KindOfSize(h.infoSize);
-  h.paletteOffset = headerOffset + kFileHeaderSize + h.infoSize;
+  h.paletteOffset = kFileHeaderSize + h.infoSize;
   if (h.paletteOffset > prefix.size()) {
     throw EInvalidGraphic("Bitmap file ends inside its info header");
   }
-  ParseInfoHeader(file.data() + kFileHeaderSize, h);
+  ParseInfoHeader(prefix.data() + kFileHeaderSize, h);
   ParseTrailingMasks(prefix, h);
   return h;
 }

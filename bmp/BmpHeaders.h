@@ -44,6 +44,7 @@ struct TBmpHeaders {
   std::uint16_t bitCount = 0;
   std::uint32_t rawCompression = 0;
   TBmpCompression compression = TBmpCompression::kNone;
+  std::uint32_t imageSize = 0;  // the pixel data's bytes, where the writer states them
   std::uint32_t colorsUsed = 0;
   TColorMasks masks;                // bit-field encodings only
   std::uint64_t paletteOffset = 0;  // first byte after the headers and any masks
@@ -51,18 +52,15 @@ struct TBmpHeaders {
 };
 
 // The most bytes that the headers, the masks after them and the palette take together: a
-// 14-byte file header, a 124-byte info header, four masks, 256 entries; after the 14-byte
-// entry header where the file is a bitmap array.
-inline constexpr std::size_t kBmpPrefixBytes = 14 + 14 + 124 + 16 + 256 * 4;
+// 14-byte file header, a 124-byte info header, four masks, 256 entries.
+inline constexpr std::size_t kBmpPrefixBytes = 14 + 124 + 16 + 256 * 4;
 
 // Whether `bytes` begin with the bitmap file signature, "BM".
 bool BeginsAsBmpFile(std::span<const std::uint8_t> bytes);
 
 // Reads the file header, the info header and the colour masks that may follow it from the
 // file's first bytes (`prefix`: kBmpPrefixBytes of them, or the whole file where it is shorter)
-// and notes `fileSize`. The file header lies at `headerOffset` in the prefix (past a bitmap
-// array's entry header); every offset counts from the start of the file. Raises
-// EInvalidGraphic when the picture does not begin with "BM", the header size is unknown, or
-// the file ends inside them.
-TBmpHeaders ParseBmpHeaders(std::span<const std::uint8_t> prefix, std::uint64_t fileSize,
-                            std::uint64_t headerOffset = 0);
+// and notes `fileSize`. Raises EInvalidGraphic when the file does not begin with "BM" (an OS/2
+// bitmap array, "BA", is no bitmap file either), the header size is unknown, or the file ends
+// inside them.
+TBmpHeaders ParseBmpHeaders(std::span<const std::uint8_t> prefix, std::uint64_t fileSize);

@@ -144,13 +144,10 @@ void ChooseEncoding(const TBmpHeaders& h, TBmpLayout& layout) {
   }
 }
 
-// Where the pixels begin. Some writers leave the offset 0; the pixels then follow the palette,
-// of as many entries as the header declares (at most what a paletted depth can index), or the
-// masks.
-std::uint64_t PixelOffsetOf(const TBmpHeaders& h) {
-  if (h.pixelOffset != 0) {
-    return h.pixelOffset;
-  }
+// Where the palette the header declares ends: as many entries as it lists (for a paletted depth
+// at most what it can index, all of them where it lists none), or for deeper pixels the
+// optional palette it may list.
+std::uint64_t DeclaredPaletteEnd(const TBmpHeaders& h) {
   std::uint64_t entries = h.colorsUsed;
   if (h.bitCount <= 8) {
     const std::uint64_t indexable = std::uint64_t{1} << h.bitCount;
@@ -159,11 +156,39 @@ std::uint64_t PixelOffsetOf(const TBmpHeaders& h) {
   return h.paletteOffset + entries * static_cast<std::uint64_t>(h.paletteEntrySize);
 }
 
+// The bytes the stored pixels take, where the file says: every row for the uncompressed
+// encodings, the size the header states for the compressed ones; 0 where it is unknown.
+std::uint64_t KnownPixelBytes(const TBmpHeaders& h, const TBmpLayout& layout) {
+  if (HasStoredRows(layout.encoding)) {
+    // At most 4 GiB once the limit holds: stored rows take at most twice the decoded ones.
+    return layout.stride * static_cast<std::uint64_t>(layout.height);
+  }
+  return IsEmbeddedStream(layout.encoding) ? 0 : h.imageSize;
+}
+
+// Where the pixels begin. Some writers leave the offset 0; the pixels then follow the declared
+// palette, or the masks. An offset inside the declared palette is either a writer's slip, with
+// the pixels right after the whole palette, or a short palette whose count the header
+// overstates; only the first leaves room in the file for the pixels after the whole palette.
+std::uint64_t PixelOffsetOf(const TBmpHeaders& h, const TBmpLayout& layout) {
+  const std::uint64_t paletteEnd = DeclaredPaletteEnd(h);
+  if (h.pixelOffset == 0) {
+    return paletteEnd;
+  }
+  const std::uint64_t pixelBytes = KnownPixelBytes(h, layout);
+  const bool insidePalette = h.pixelOffset >= h.paletteOffset && h.pixelOffset < paletteEnd;
+  if (insidePalette && pixelBytes > 0 && paletteEnd + pixelBytes <= h.fileSize) {
+    return paletteEnd;
+  }
+  return h.pixelOffset;
+}
+
 // Where the palette and the pixels lie. The palette is whatever the header declares, clamped
 // to what the depth can index and to the room before the pixels, as older writers of short
 // palettes rely on.
 void PlaceData(const TBmpHeaders& h, TBmpLayout& layout) {
-  const std::uint64_t pixelOffset = PixelOffsetOf(h);
+  layout.stride = RowStrideFor(layout.width, layout.bitCount);
+  const std::uint64_t pixelOffset = PixelOffsetOf(h, layout);
   if (pixelOffset < h.paletteOffset) {
     Refuse("pixel data offset " + Str(h.pixelOffset) + " lies inside its headers");
   }
@@ -182,7 +207,6 @@ void PlaceData(const TBmpHeaders& h, TBmpLayout& layout) {
         (pixelOffset - h.paletteOffset) / static_cast<std::uint64_t>(h.paletteEntrySize);
     layout.paletteCount = static_cast<std::uint32_t>(std::min({declared, indexable, room}));
   }
-  layout.stride = RowStrideFor(layout.width, layout.bitCount);
 }
 
 }  // namespace

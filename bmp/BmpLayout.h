@@ -4,6 +4,7 @@
 
 #include "bitmap/ColorMasks.h"
 #include "bitmap/PixelFormat.h"
+#include "bitmap/PixelLimit.h"
 #include "bmp/BmpHeaders.h"
 
 // How the stored pixels become the bitmap's.
@@ -22,6 +23,12 @@ enum class TBmpEncoding : std::uint8_t {
 
 inline bool IsEmbeddedStream(TBmpEncoding e) {
   return e == TBmpEncoding::kJpeg || e == TBmpEncoding::kPng;
+}
+
+// Whether the pixels are stored rows of a set length, rather than codes that say their own.
+inline bool HasStoredRows(TBmpEncoding e) {
+  return e == TBmpEncoding::kCopy || e == TBmpEncoding::kTwoBit || e == TBmpEncoding::kBitFields ||
+         e == TBmpEncoding::kFixed64;
 }
 
 // A checked plan for decoding one file: what the bitmap will be and where its parts lie.
@@ -53,9 +60,6 @@ inline std::uint64_t MapStoredRow(const TBmpLayout& layout, std::uint64_t i) {
 inline std::uint64_t StoredRowOffset(const TBmpLayout& layout, std::uint64_t i) {
   return layout.pixelOffset + i * layout.stride;
 }
-
-// The most pixel memory a decoded picture may take.
-inline constexpr std::uint64_t kMaxPixelBytes = std::uint64_t{1} << 31;
 
 // The one validation step: checks the headers' values against each other, the file's size
 // and the limits, and says how to decode. Raises EInvalidGraphic with the reason.

@@ -1,13 +1,12 @@
 #include "bmp/BmpPlan.h"
 
 #include <algorithm>
+#include <limits>
 
-#include "bmp/BmpArray.h"
+#include "bitmap/Exceptions.h"
+#include "bmp/BmpColorProfile.h"
+#include "bmp/BmpEmbedded.h"
 #include "bmp/BmpHeaders.h"
-
-bool HasBmpSignature(std::span<const std::uint8_t> bytes) {
-  return BeginsAsBmpFile(bytes) || BeginsAsBmpArray(bytes);
-}
 
 TBmpPlan PlanBmp(TBmpSource& source, TPixelBuffer& scratch) {
   TBmpPlan plan;
@@ -16,9 +15,28 @@ TBmpPlan PlanBmp(TBmpSource& source, TPixelBuffer& scratch) {
   plan.prefix = source.Read(0, wanted, scratch);
   // A prefix read short means the file has shrunk to it since it was opened.
   plan.fileSize = plan.prefix.size() < wanted ? plan.prefix.size() : source.Size();
-  plan.headerOffset = LocateBmpPicture(plan.prefix, source);
-  plan.layout = ValidateBmp(ParseBmpHeaders(plan.prefix, plan.fileSize, plan.headerOffset));
+  plan.layout = ValidateBmp(ParseBmpHeaders(plan.prefix, plan.fileSize));
   return plan;
+}
+
+std::uint64_t BmpReach(std::span<const std::uint8_t> prefix) {
+  TBmpHeaders headers;
+  TBmpLayout layout;
+  try {
+    headers = ParseBmpHeaders(prefix, std::numeric_limits<std::uint64_t>::max());
+    layout = ValidateBmp(headers);
+  } catch (const EInvalidGraphic&) {
+    return prefix.size();
+  }
+  // Stored rows end where the layout says. Compressed codes may run on: they matter as far as a
+  // stream of the picture's size can need (what embedded streams are held to), or as far as the
+  // size the header states where that is further, as it also decides where the pixels begin.
+  const std::uint64_t pixelsEnd =
+      HasStoredRows(layout.encoding)
+          ? StoredRowOffset(layout, static_cast<std::uint64_t>(layout.height))
+          : layout.pixelOffset +
+                std::max<std::uint64_t>(EmbeddedStreamLimit(layout), headers.imageSize);
+  return std::max({std::uint64_t{prefix.size()}, pixelsEnd, EmbeddedProfileEnd(prefix)});
 }
 
 std::vector<TPaletteEntry> ReadBmpPalette(const TBmpPlan& plan, int indexBits) {

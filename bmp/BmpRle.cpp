@@ -1,6 +1,8 @@
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "bitmap/LittleEndian.h"
 #include "bmp/BmpByteStream.h"
@@ -39,18 +41,28 @@ class TRleCanvas {
   }
 
   // `count` pixels from the current place on, alternately values[0] and values[1]; those past
-  // the row's end are dropped at no cost.
+  // the row's end are dropped at no cost. Whole bytes are filled at once: a pixel at a time,
+  // every store to the row would make the compiler load the canvas's fields again.
   void PutRun(const std::uint32_t (&values)[2], unsigned count) {
-    const std::uint64_t painted = std::min<std::uint64_t>(count, width_ - x_);
-    if (painted > 0 && encoding_ == TBmpEncoding::kRle8) {
-      std::memset(Row() + x_, static_cast<int>(values[0]), static_cast<std::size_t>(painted));
-      x_ += painted;
-    } else {
-      for (std::uint64_t i = 0; i < painted; ++i) {
-        Put(values[i % 2]);
+    const auto painted = static_cast<std::size_t>(std::min<std::uint64_t>(count, width_ - x_));
+    if (painted > 0) {
+      std::uint8_t* const row = Row();
+      const auto x = static_cast<std::size_t>(x_);
+      switch (encoding_) {
+        case TBmpEncoding::kRle4:
+          PutNibbleRun(row, x, painted, values);
+          break;
+        case TBmpEncoding::kRle24:
+          for (std::size_t i = x; i < x + painted; ++i) {
+            Store24(row + i * 3, values[0]);
+          }
+          break;
+        default:
+          std::memset(row + x, static_cast<int>(values[0]), painted);
+          break;
       }
     }
-    x_ = std::min(x_ + (count - painted), width_);
+    x_ = std::min(x_ + count, width_);
   }
 
   // One pixel at the current place, then one place right; off the row it is dropped.
@@ -65,9 +77,7 @@ class TRleCanvas {
           break;
         }
         case TBmpEncoding::kRle24:
-          row[x_ * 3] = static_cast<std::uint8_t>(value);
-          row[x_ * 3 + 1] = static_cast<std::uint8_t>(value >> 8);
-          row[x_ * 3 + 2] = static_cast<std::uint8_t>(value >> 16);
+          Store24(row + x_ * 3, value);
           break;
         default:
           row[x_] = static_cast<std::uint8_t>(value);
@@ -78,6 +88,33 @@ class TRleCanvas {
   }
 
  private:
+  static void Store24(std::uint8_t* at, std::uint32_t value) {
+    at[0] = static_cast<std::uint8_t>(value);
+    at[1] = static_cast<std::uint8_t>(value >> 8);
+    at[2] = static_cast<std::uint8_t>(value >> 16);
+  }
+
+  // `count` nibbles from place `x` on, alternately values[0] and values[1]: a lone low nibble
+  // where the run starts inside a byte, whole bytes of two nibbles, a lone high nibble where
+  // it ends inside one.
+  static void PutNibbleRun(std::uint8_t* row, std::size_t x, std::size_t count,
+                           const std::uint32_t (&values)[2]) {
+    std::uint32_t first = values[0];
+    std::uint32_t second = values[1];
+    std::uint8_t* p = row + x / 2;
+    if (x % 2 == 1) {
+      *p = static_cast<std::uint8_t>((*p & 0xF0) | first);
+      ++p;
+      --count;
+      std::swap(first, second);
+    }
+    std::memset(p, static_cast<int>((first << 4) | second), count / 2);
+    if (count % 2 == 1) {
+      p += count / 2;
+      *p = static_cast<std::uint8_t>((*p & 0x0F) | (first << 4));
+    }
+  }
+
   void MoveUp(std::uint64_t rows) {
     if (rows > 0) {
       y_ += rows;
@@ -104,10 +141,27 @@ class TRleCanvas {
 
 // Skips the whole runs of `runBytes` bytes each from here to the next escape or the end of
 // what is readable: past a row's end they paint nothing, and a file may hold millions of them.
+// Eight bytes are tested at a time, a byte at a time only from the eight that hold an escape.
 void SkipRuns(TBmpByteStream& in, std::size_t runBytes) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kHighs = 0x8080808080808080;
+  // Every byte but the runs' counts set, so that only a count of 0 reads as a zero byte; the
+  // bytes are taken in the machine's order, a single load.
+  constexpr bool kLittle = std::endian::native == std::endian::little;
+  const std::uint64_t others = runBytes == 2 ? (kLittle ? 0xFF00FF00FF00FF00 : 0x00FF00FF00FF00FF)
+                                             : (kLittle ? 0xFFFFFF00FFFFFF00 : 0x00FFFFFF00FFFFFF);
   const std::uint8_t* const start = in.Here();
   const std::uint8_t* p = start;
   const std::uint8_t* const end = start + in.Left();
+  while (end - p >= 8) {
+    std::uint64_t bytes = 0;
+    std::memcpy(&bytes, p, sizeof bytes);
+    bytes |= others;
+    if (((bytes - kOnes) & ~bytes & kHighs) != 0) {
+      break;
+    }
+    p += 8;
+  }
   while (static_cast<std::size_t>(end - p) >= runBytes && p[0] != 0) {
     p += runBytes;
   }
@@ -123,6 +177,22 @@ void RunValues(TBmpEncoding encoding, const std::uint8_t* value, std::uint32_t (
   } else {
     values[0] = values[1] = encoding == TBmpEncoding::kRle24 ? Load24(value) : value[0];
   }
+}
+
+// Paints the whole runs from here to the next escape, the row's end or the end of what is
+// readable, taking the codes straight from the window rather than one Ensure at a time.
+void PaintRuns(TBmpEncoding encoding, std::size_t runBytes, TBmpByteStream& in,
+               TRleCanvas& canvas) {
+  const std::uint8_t* const start = in.Here();
+  const std::uint8_t* p = start;
+  const std::uint8_t* const end = start + in.Left();
+  std::uint32_t values[2];
+  while (static_cast<std::size_t>(end - p) >= runBytes && p[0] != 0 && !canvas.PastRowEnd()) {
+    RunValues(encoding, p + 1, values);
+    canvas.PutRun(values, p[0]);
+    p += runBytes;
+  }
+  in.Skip(static_cast<std::size_t>(p - start));
 }
 
 // `count` literal pixels; a file that ends inside them keeps the pixels it holds.
@@ -156,6 +226,8 @@ void DecodeRleRows(const TBmpLayout& layout, TBmpSource& source, TBitmap& bitmap
   while (!canvas.Full()) {
     if (canvas.PastRowEnd()) {
       SkipRuns(in, runBytes);
+    } else {
+      PaintRuns(layout.encoding, runBytes, in, canvas);
     }
     const std::size_t held = in.Ensure(4);
     if (held < 2) {

@@ -9,6 +9,7 @@
 #include "bitmap/RowConversion.h"
 #include "bmp/BmpColorProfile.h"
 #include "bmp/BmpFile.h"
+#include "bmp/BmpHeaders.h"
 #include "bmp/BmpLayout.h"
 #include "bmp/BmpPlan.h"
 #include "bmp/BmpRows.h"
@@ -155,9 +156,9 @@ TBitmap SampleBitmap(const TBitmap& bitmap, TSize size) {
   return grid.Take();
 }
 
+// Stored rows whose pixels the row converter reads as they are (64-bit ones are encoded first).
 bool IsUncompressed(TBmpEncoding encoding) {
-  return encoding == TBmpEncoding::kCopy || encoding == TBmpEncoding::kTwoBit ||
-         encoding == TBmpEncoding::kBitFields;
+  return HasStoredRows(encoding) && encoding != TBmpEncoding::kFixed64;
 }
 
 std::uint64_t DecodedBytes(const TBmpLayout& layout) {
@@ -182,7 +183,7 @@ TBmpSample Sample(TBmpSource& source, std::int32_t boxWidth, std::int32_t boxHei
     return sample;
   }
   TPixelBuffer scratch;
-  if (!HasBmpSignature(source.Read(0, 2, scratch))) {
+  if (!BeginsAsBmpFile(source.Read(0, 2, scratch))) {
     return sample;
   }
   const TBmpPlan plan = PlanBmp(source, scratch);
@@ -190,8 +191,7 @@ TBmpSample Sample(TBmpSource& source, std::int32_t boxWidth, std::int32_t boxHei
   Declare(sample, layout.width, layout.height, layout.format, layout.alpha);
   const TSize size = FitInto(layout.width, layout.height, boxWidth, boxHeight);
   // A colour profile applies to the whole decoded picture, so such a file is decoded too.
-  if (IsUncompressed(layout.encoding) &&
-      !HasEmbeddedProfile(plan.prefix, plan.headerOffset, plan.fileSize)) {
+  if (IsUncompressed(layout.encoding) && !HasEmbeddedProfile(plan.prefix, plan.fileSize)) {
     sample.picture = SampleStoredRows(source, plan, size);
   } else if (DecodedBytes(layout) <= kDecodeBudget && source.Size() <= kDecodeBudget) {
     // An embedded stream says its own format; refusals come as Load's.

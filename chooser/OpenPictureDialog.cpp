@@ -1,28 +1,30 @@
 #include "chooser/OpenPictureDialog.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
-#include <QCoreApplication>
-#include <QDateTime>
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLineEdit>
-#include <QLocale>
 #include <QMessageBox>
-#include <QMimeDatabase>
-#include <QRegularExpression>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QShowEvent>
-#include <QStyle>
-#include <QStyleOptionViewItem>
 #include <QTreeView>
 #include <QWidget>
 
+#include "chooser/DetailColumns.h"
 #include "chooser/PreviewPane.h"
+#include "controls/DialogFrame.h"
+#include "controls/MessageDialog.h"
+#include "controls/Modal.h"
 #include "controls/WindowPlacement.h"
 
 namespace {
@@ -68,59 +70,6 @@ QString ResolveTypedPath(const QString& path, const QString& defaultExt) {
   return path;
 }
 
-// The widest of the texts, as a cell of the view shows them whole.
-int CellWidth(const QTreeView& view, const QStringList& texts) {
-  QStyleOptionViewItem option;
-  option.initFrom(&view);
-  option.font = view.font();
-  option.fontMetrics = view.fontMetrics();
-  option.features = QStyleOptionViewItem::HasDisplay;
-  int width = 0;
-  for (const QString& text : texts) {
-    option.text = text;
-    width = std::max(
-        width,
-        view.style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), &view).width());
-  }
-  return width;
-}
-
-// What the detail view's size, type and date columns can hold, in the forms Qt's file model
-// writes them: the system locale's data sizes and short dates, the picture types' names.
-QStringList SizeSamples() {
-  QStringList samples;
-  const QLocale locale = QLocale::system();
-  for (qint64 unit = 1; unit <= (qint64{1} << 40); unit <<= 10) {
-    samples << locale.formattedDataSize(unit * 1023 + unit / 1024 * 1000);
-  }
-  return samples;
-}
-
-QStringList TypeSamples(const QStringList& filter) {
-  QStringList samples{QCoreApplication::translate("QAbstractFileIconProvider", "Folder")};
-  const QMimeDatabase types;
-  const QRegularExpression extension(QStringLiteral("\\*\\.(\\w+)"));
-  for (const QString& entry : filter) {
-    for (const QRegularExpressionMatch& match : extension.globalMatch(entry)) {
-      samples << types
-                     .mimeTypeForFile(QStringLiteral("a.") + match.captured(1),
-                                      QMimeDatabase::MatchExtension)
-                     .comment();
-    }
-  }
-  return samples;
-}
-
-QStringList DateSamples() {
-  QStringList samples;
-  const QLocale locale = QLocale::system();
-  for (int month = 1; month <= 12; ++month) {
-    samples << locale.toString(QDateTime(QDate(2028, month, 28), QTime(23, 58, 58)),
-                               QLocale::ShortFormat);
-  }
-  return samples;
-}
-
 // Qt's dialog in its "existing file" mode refuses a typed name until it names an existing file
 // exactly, so it runs in its "any file" mode and checks the name itself once it is resolved.
 class TPictureFileDialog : public QFileDialog {
@@ -130,6 +79,7 @@ class TPictureFileDialog : public QFileDialog {
         defaultExt_(std::move(defaultExt)),
         nameField_(findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
     setFileMode(QFileDialog::AnyFile);
+    SetDialogFrame(*this);
     AddPreview();
   }
 
@@ -142,6 +92,11 @@ class TPictureFileDialog : public QFileDialog {
     if (!event->spontaneous()) {
       FitDetailView();
     }
+  }
+
+  void resizeEvent(QResizeEvent* event) override {
+    QFileDialog::resizeEvent(event);
+    ShareColumns();
   }
 
   void accept() override {
@@ -158,13 +113,25 @@ class TPictureFileDialog : public QFileDialog {
     }
     const QString resolved = ResolveTypedPath(typed, defaultExt_);
     if (!QFileInfo(resolved).isFile()) {
-      QMessageBox::warning(this, windowTitle(),
-                           QStringLiteral("%1\nFile not found.\nCheck the file name and try again.")
-                               .arg(nameField_->text().trimmed()));
+      ShowMessageBox(windowTitle(),
+                     QStringLiteral("%1\nFile not found.\nCheck the file name and try again.")
+                         .arg(nameField_->text().trimmed()),
+                     QMessageBox::Warning);
       return;
     }
     chosen_ = resolved;
     QDialog::accept();
+  }
+
+  // Enter in the name field closes the dialog while its completion list is still open. The
+  // list goes first: were the dialog to go before it, the window manager's handing the focus
+  // back to the window behind could arrive while Qt still holds the keyboard for the list,
+  // and Qt drops an activation that comes then, leaving the window without focus.
+  void done(int result) override {
+    if (nameField_ != nullptr && nameField_->completer() != nullptr) {
+      nameField_->completer()->popup()->hide();
+    }
+    QFileDialog::done(result);
   }
 
  private:
@@ -187,33 +154,23 @@ class TPictureFileDialog : public QFileDialog {
     return directory().filePath(text);
   }
 
-  // Gives the detail view's size, type and date columns room for what they show, and the
-  // dialog the width to show every column whole beside the preview pane, as far as the screen
-  // allows. Runs once the dialog is laid out, before it reaches the screen.
+  // Gives the dialog the width to show every column of the detail view whole beside the
+  // preview pane, as far as the screen allows, and the columns their shares of what there is.
+  // Runs once the dialog is laid out, before it reaches the screen.
   void FitDetailView() {
-    auto* view = findChild<QTreeView*>(QStringLiteral("treeView"));
+    view_ = findChild<QTreeView*>(QStringLiteral("treeView"));
     const QScreen* screen = this->screen();
-    if (view == nullptr || screen == nullptr) {
+    if (view_ == nullptr || screen == nullptr) {
       return;
     }
-    QHeaderView* header = view->header();
-    const QStringList samples[] = {SizeSamples(), TypeSamples(nameFilters()), DateSamples()};
-    // Room for the vertical scroll bar too, which a folder of many files brings.
-    int needed = header->sectionSize(0) +
-                 view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view);
-    for (int column = 1; column <= 3 && column < header->count(); ++column) {
-      const int width =
-          std::max(header->sectionSizeHint(column), CellWidth(*view, samples[column - 1]));
-      header->resizeSection(column, width);
-      needed += width;
-    }
+    columns_.emplace(*view_, nameFilters());
     const QRect area = screen->availableGeometry();
     const QSize border = frameGeometry().size() - size();
     const QPoint place = geometry().topLeft();  // where the frame is to go, as for a form
     const int before = width();
     // The view's share of each step depends on the splitter and the grid around it.
     for (int step = 0; step < 3; ++step) {
-      const int missing = needed - view->viewport()->width();
+      const int missing = columns_->NeededWidth() - view_->maximumViewportSize().width();
       const int room = area.width() - border.width() - width();
       if (missing <= 0 || room <= 0) {
         break;
@@ -223,6 +180,24 @@ class TPictureFileDialog : public QFileDialog {
     // Grown about its middle, and kept on the screen.
     FitIntoScreen(*this, QRect(place - QPoint((width() - before) / 2, 0), size() + border));
     FitIntoScreenWhenExposed(*this);
+    // The columns follow the dialog's width until the user sizes one.
+    QHeaderView* header = view_->header();
+    connect(header, &QHeaderView::sectionResized, this, [this, header] {
+      if (!sharing_ && header->underMouse() && QGuiApplication::mouseButtons() != Qt::NoButton) {
+        columnsSized_ = true;
+      }
+    });
+    connect(header, &QHeaderView::sectionHandleDoubleClicked, this,
+            [this] { columnsSized_ = true; });
+    ShareColumns();
+  }
+
+  void ShareColumns() {
+    if (columns_ && view_ != nullptr && !columnsSized_) {
+      sharing_ = true;
+      columns_->Share(*view_);
+      sharing_ = false;
+    }
   }
 
   void AddPreview() {
@@ -246,6 +221,10 @@ class TPictureFileDialog : public QFileDialog {
   QString defaultExt_;
   QLineEdit* nameField_;
   QString chosen_;
+  QTreeView* view_ = nullptr;
+  std::optional<TDetailColumns> columns_;
+  bool sharing_ = false;
+  bool columnsSized_ = false;  // by the user, who then keeps them
 };
 
 }  // namespace
@@ -266,7 +245,7 @@ bool TOpenPictureDialog::Execute() {
   if (!fileName_.isEmpty()) {
     dialog.selectFile(fileName_);
   }
-  if (dialog.exec() != QDialog::Accepted || dialog.ChosenFile().isEmpty()) {
+  if (ExecModal(dialog) != QDialog::Accepted || dialog.ChosenFile().isEmpty()) {
     return false;
   }
   fileName_ = dialog.ChosenFile();

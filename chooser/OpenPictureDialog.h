@@ -29,6 +29,7 @@ class TOpenPictureDialog : public QObject {
   void SetFileName(const QString& fileName) { fileName_ = fileName; }
 
   // Runs the dialog modally; true when the user picked a file, false when they cancelled.
+  // Either way it returns with the focus back where it was, on the control that opened it.
   bool Execute();
 
  private:

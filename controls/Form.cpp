@@ -7,6 +7,7 @@
 #include "bitmap/Exceptions.h"
 #include "controls/Clickable.h"
 #include "controls/EventDispatch.h"
+#include "controls/Shortcut.h"
 #include "controls/WindowPlacement.h"
 
 namespace {
@@ -44,6 +45,7 @@ void TForm::Loaded(const std::function<TNotifyEvent(std::string_view)>& findHand
       throw Exception(child->objectName().toStdString() + " has no OnClick event");
     }
   }
+  BindShortcuts(*this);
   onDestroy_ = BoundHandler(*this, "OnDestroy", findHandler);
   const TNotifyEvent onCreate = BoundHandler(*this, "OnCreate", findHandler);
 

@@ -19,7 +19,8 @@ struct THandler {
 
 // A window built from a form description. The description binds events to handlers by name,
 // as dynamic properties: "OnCreate" and "OnDestroy" on the form, "OnClick" on buttons and
-// check boxes; "Position" places the window. Where the window does not fit its screen's
+// check boxes; "Shortcut" names the standard key sequences that press a control or close the
+// form (see Shortcut.h); "Position" places the window. Where the window does not fit its screen's
 // available area there, its first showing moves it (and only then shrinks it) into that area.
 // Handlers run through DispatchEvent.
 class TForm : public QWidget {

@@ -6,6 +6,9 @@
 #include <QShowEvent>
 #include <QWidget>
 
+#include "controls/DialogFrame.h"
+#include "controls/Modal.h"
+
 namespace {
 
 // The window a message belongs to: the modal dialog open now, else the active window, else
@@ -80,7 +83,8 @@ TKind KindOf(TMsgDlgType type) {
 void ShowMessageBox(const QString& caption, const QString& text, QMessageBox::Icon icon) {
   TCentredMessageBox box(icon, caption, text, QMessageBox::Ok, MessageParent());
   box.setWindowModality(Qt::ApplicationModal);
-  box.exec();
+  SetDialogFrame(box);  // after the modality, which gives the box Qt's default hints again
+  ExecModal(box);
 }
 
 void MessageDlg(const QString& text, TMsgDlgType type) {

@@ -2,9 +2,12 @@
 
 #include <cstddef>
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include "bitmap/PixelFormat.h"
+#include "bitmap/PixelLimit.h"
+#include "bitmap/RowStride.h"
 #include "imaging/MirrorKernels.h"
 #include "imaging/TransformKernels.h"
 
@@ -19,6 +22,22 @@ int TransformBits(const TBitmap& bitmap) {
     throw EInvalidPixelFormat();
   }
   return bits;
+}
+
+// Raises EOutOfMemory where the result of a transform, width x height pixels of the bitmap's
+// format, would take more memory than any picture may (the limit that loading keeps to), so
+// that a transform refuses it before it takes memory or changes anything. After
+// TransformBits: at most 32 bits a pixel, so the byte count cannot wrap.
+void CheckResultSize(const TBitmap& bitmap, std::int32_t width, std::int32_t height) {
+  const std::uint64_t stride = RowStrideFor(width, bitmap.BitsPerPixel());
+  const auto rows = static_cast<std::uint64_t>(height);
+  if (rows == 0 || stride <= kMaxPixelBytes / rows) {
+    return;
+  }
+  throw EOutOfMemory("The result, " + std::to_string(width) + " x " + std::to_string(height) +
+                     " pixels, would need " + std::to_string(stride * rows) +
+                     " bytes, more than the limit of " + std::to_string(kMaxPixelBytes >> 30) +
+                     " GiB");
 }
 
 // Zeroes what follows the last whole byte of pixels in each row: a partly used last byte and
@@ -51,6 +70,7 @@ std::int32_t GetBytesPerPixel(const TBitmap& bitmap) {
 
 void FlipTopBottom(TBitmap& bitmap) {
   static_cast<void>(GetBytesPerPixel(bitmap));  // refuses a custom layout before anything else
+  CheckResultSize(bitmap, bitmap.Width(), bitmap.Height());
   const std::size_t rowBytes = bitmap.RowBytes();
   const std::int32_t height = bitmap.Height();
   if (rowBytes == 0 || height < 2) {
@@ -62,6 +82,7 @@ void FlipTopBottom(TBitmap& bitmap) {
 
 void FlipLeftRight(TBitmap& bitmap) {
   const int bits = TransformBits(bitmap);
+  CheckResultSize(bitmap, bitmap.Width(), bitmap.Height());
   const auto width = static_cast<std::size_t>(bitmap.Width());
   const std::int32_t height = bitmap.Height();
   if (width < 2 || height < 1) {
@@ -94,6 +115,7 @@ void RotateCounterClockwise(TBitmap& bitmap) {
   const int bits = TransformBits(bitmap);
   const std::int32_t height = bitmap.Height();
   const std::int32_t width = bitmap.Width();
+  CheckResultSize(bitmap, height, width);
   // The new picture is built in its own storage, so the old one stays intact until the end
   // and an image shared with another bitmap is read without being copied. The kernels write
   // every pixel, so the storage need not be zero-filled first.

@@ -16,7 +16,9 @@ class EInvalidPixelFormat : public Exception {
 std::int32_t GetBytesPerPixel(const TBitmap& bitmap);
 
 // In-place transforms. Each keeps the format and palette, and raises, if at all, before it
-// changes anything: EInvalidPixelFormat for pfCustom, EOutOfMemory when memory runs out.
+// changes anything: EInvalidPixelFormat for pfCustom, EOutOfMemory when memory runs out or
+// the result would take more than kMaxPixelBytes (bitmap/PixelLimit.h), the limit every
+// loaded picture keeps to.
 void FlipTopBottom(TBitmap& bitmap);
 void FlipLeftRight(TBitmap& bitmap);
 // A W x H picture becomes H x W, turned a quarter turn counter-clockwise.

@@ -9,21 +9,23 @@
 namespace {
 
 // Square tiles of this many pixels keep both the rows read and the rows written in cache.
-constexpr std::int32_t kTile = 32;
+constexpr std::size_t kTile = 32;
 
 // Calls move(i, y0, y1) for every target row i of the region and a run y0 .. y1 of its
-// pixels, tile by tile.
+// pixels, tile by tile. The counters are size_t: a side may be 2^31 - 1 pixels long, and a
+// counter that steps past it by a tile must not wrap.
 template <typename MoveRun>
 void ForEachTileRun(std::int32_t width, TRegion region, MoveRun move) {
-  const std::int32_t firstRow = width - region.x1;
-  const std::int32_t endRow = width - region.x0;
-  for (std::int32_t i0 = firstRow; i0 < endRow; i0 += kTile) {
-    const std::int32_t i1 = std::min(endRow, i0 + kTile);
-    for (std::int32_t y0 = region.y0; y0 < region.y1; y0 += kTile) {
-      const std::int32_t y1 = std::min(region.y1, y0 + kTile);
-      for (std::int32_t i = i0; i < i1; ++i) {
-        move(static_cast<std::size_t>(i), static_cast<std::size_t>(y0),
-             static_cast<std::size_t>(y1));
+  const auto firstRow = static_cast<std::size_t>(width - region.x1);
+  const auto endRow = static_cast<std::size_t>(width - region.x0);
+  const auto firstY = static_cast<std::size_t>(region.y0);
+  const auto endY = static_cast<std::size_t>(region.y1);
+  for (std::size_t i0 = firstRow; i0 < endRow; i0 += kTile) {
+    const std::size_t i1 = std::min(endRow, i0 + kTile);
+    for (std::size_t y0 = firstY; y0 < endY; y0 += kTile) {
+      const std::size_t y1 = std::min(endY, y0 + kTile);
+      for (std::size_t i = i0; i < i1; ++i) {
+        move(i, y0, y1);
       }
     }
   }
@@ -48,8 +50,9 @@ void RotatePackedPixels(TConstPlane source, TPlane target, std::int32_t width, T
   ForEachTileRun(width, region, [&](std::size_t i, std::size_t y0, std::size_t y1) {
     std::uint8_t* out = target.rows + i * target.stride;
     const std::uint8_t* in = source.rows + y0 * source.stride;
+    const std::size_t x = column(i);
     for (std::size_t y = y0; y < y1; ++y, in += source.stride) {
-      SetPackedPixel<Bits>(out, y, GetPackedPixel<Bits>(in, column(i)));
+      SetPackedPixel<Bits>(out, y, GetPackedPixel<Bits>(in, x));
     }
   });
 }

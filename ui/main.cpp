@@ -5,9 +5,11 @@
 #include <QFile>
 #include <QMimeData>
 #include <QUrl>
+#include <chrono>
 
 #include "bmp/LoadFromFile.h"
 #include "chooser/OpenPictureDialog.h"
+#include "controls/Announcement.h"
 #include "controls/Button.h"
 #include "controls/CheckBox.h"
 #include "controls/EventDispatch.h"
@@ -17,10 +19,15 @@
 #include "imaging/ImgFlip.h"
 #include "ui_main.h"
 #include "view/Image.h"
+#include "view/PictureDescription.h"
 
 TMainForm* MainForm = nullptr;
 
 namespace {
+
+// The longest the idle work that readies storage for the next command runs at a time, so
+// that the window keeps answering.
+constexpr std::chrono::milliseconds kReadySlice(8);
 
 // The handlers by the names the form description binds them to.
 constexpr THandler<TMainForm> kHandlers[] = {
@@ -61,6 +68,12 @@ TMainForm::TMainForm(QWidget* parent) : TForm(parent), form_(std::make_unique<Ui
   // lowest of them inside the strip's bevel, and no narrower than the strip beside a picture
   // area as wide again.
   setMinimumSize(2 * Panel1->width(), Panel1->childrenRect().bottom() + 1 + TPanel::kBevelWidth);
+  readyStorage_.setInterval(0);
+  connect(&readyStorage_, &QTimer::timeout, this, [this] {
+    if (Image1->Picture().Bitmap().PrepareForTransform(kReadySlice)) {
+      readyStorage_.stop();
+    }
+  });
   Loaded(*this, kHandlers);
 }
 
@@ -71,6 +84,7 @@ void TMainForm::FormCreate(QObject*) {
 }
 
 void TMainForm::FormDestroy(QObject*) {
+  readyStorage_.stop();
   WorkBitmap.reset();
 }
 
@@ -102,9 +116,11 @@ void TMainForm::chbCenterClick(QObject*) {
 }
 
 void TMainForm::LoadPicture(const QString& path) {
+  bool loaded = false;
   try {
     const TWaitCursor waiting;
     LoadFromFile(*WorkBitmap, QFile::encodeName(path).toStdString());
+    loaded = true;
   } catch (...) {
     // Whatever went wrong, the user hears the one thing they can act on; the reader has left
     // WorkBitmap as it was. The wait cursor went with the try block.
@@ -112,6 +128,11 @@ void TMainForm::LoadPicture(const QString& path) {
   }
   const TWaitCursor waiting;
   Image1->Picture().AssignBitmap(*WorkBitmap);
+  ReadyNextCommand();
+  // A failed load has said all there is in its message.
+  if (loaded) {
+    AnnouncePicture();
+  }
 }
 
 // Nothing is caught: a transform raises before it changes anything, so on an error the
@@ -122,6 +143,21 @@ void TMainForm::TransformPicture(TTransform transform) {
   WorkBitmap->Assign(Image1->Picture().Bitmap());
   transform(*WorkBitmap);
   Image1->Picture().AssignBitmap(*WorkBitmap);
+  ReadyNextCommand();
+  AnnouncePicture();
+}
+
+// A command on the picture shown takes new storage of its size (a mirror's private copy) or
+// its quarter turn's; storage the process has never used costs a page fault per page, several
+// times the command itself, so it is readied while the user looks.
+void TMainForm::ReadyNextCommand() {
+  readyStorage_.start();
+}
+
+// The picture is not in the Tab order, so a screen reader would not present its new
+// description: the result is announced wherever the focus is.
+void TMainForm::AnnouncePicture() {
+  Announce(*this, DescribePicture(Image1->Picture().Bitmap()));
 }
 
 void TMainForm::dragEnterEvent(QDragEnterEvent* event) {

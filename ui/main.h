@@ -3,6 +3,7 @@
 #include <memory>
 
 #include <QString>
+#include <QTimer>
 
 #include "bitmap/Bitmap.h"
 #include "controls/Form.h"
@@ -61,8 +62,13 @@ class TMainForm : public TForm {
   void LoadPicture(const QString& path);
   template <class TTransform>
   void TransformPicture(TTransform transform);
+  void ReadyNextCommand();
+  void AnnouncePicture();
 
   std::unique_ptr<TBitmap> WorkBitmap;
+  // Readies, in the idle time after the picture changes, the storage the next command's
+  // picture will take, a slice at a time.
+  QTimer readyStorage_;
   std::unique_ptr<Ui::TMainForm> form_;
 };
 

@@ -1,7 +1,6 @@
 #include "view/Image.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <optional>
 
@@ -25,6 +24,16 @@ constexpr double kFirstWorkPerMs = 1 << 20;
 // that a quiet moment made too fast; shorter work says little about the rate.
 constexpr double kMostGrowth = 4;
 constexpr double kShortestMeasuredMs = 2;
+
+// The device pixels a rectangle covers under `toDevice` (a move and a scale): those whose
+// centres lie inside it, an edge through a centre giving the pixel to the right or below. Qt
+// clips a widget's painting to these, so that neighbours share no pixel and leave none out.
+QRect CoveredPixels(const QTransform& toDevice, const QRect& rect) {
+  const QPoint first = toDevice.map(QPointF(rect.topLeft())).toPoint();
+  const QPoint end =
+      toDevice.map(QPointF(rect.x() + rect.width(), rect.y() + rect.height())).toPoint();
+  return {first, end - QPoint(1, 1)};
+}
 
 }  // namespace
 
@@ -69,14 +78,21 @@ void TImage::PictureChanged() {
   AnnouncePictureChange(this);
 }
 
-QSize TImage::DeviceSize() const {
+QTransform TImage::WindowTransform() const {
+  const QPoint offset = mapTo(window(), QPoint(0, 0));
   const qreal ratio = devicePixelRatioF();
-  return {static_cast<int>(std::lround(width() * ratio)),
-          static_cast<int>(std::lround(height() * ratio))};
+  return QTransform::fromTranslate(offset.x(), offset.y()) * QTransform::fromScale(ratio, ratio);
+}
+
+QSize TImage::DeviceSize() const {
+  return CoveredPixels(WindowTransform(), rect()).size();
 }
 
 QRect TImage::PictureRect() const {
-  const QSize area = DeviceSize();
+  return PictureRectIn(DeviceSize());
+}
+
+QRect TImage::PictureRectIn(const QSize& area) const {
   if (stretch_) {
     return {QPoint(0, 0), area};
   }
@@ -93,11 +109,9 @@ QString TImage::PictureDescription() const {
 }
 
 QRect TImage::ShownPictureRect() const {
-  const QRect device = PictureRect();
-  const qreal ratio = devicePixelRatioF();
-  return QRectF(device.x() / ratio, device.y() / ratio, device.width() / ratio,
-                device.height() / ratio)
-      .toAlignedRect();
+  const QTransform toWindow = WindowTransform();
+  const QRect inWindow = PictureRect().translated(CoveredPixels(toWindow, rect()).topLeft());
+  return toWindow.inverted().mapRect(QRectF(inWindow)).toAlignedRect();
 }
 
 void TImage::paintEvent(QPaintEvent* event) {
@@ -108,25 +122,30 @@ void TImage::paintEvent(QPaintEvent* event) {
       return;
     }
     QPainter painter(this);
+    const QTransform toDevice = painter.deviceTransform();
+    if (toDevice.type() > QTransform::TxScale) {
+      return;  // Qt paints widgets moved and scaled only; turned, pixels have no match
+    }
+    // From here on one painter unit is one device pixel, counted from the view's first one, so
+    // that every picture pixel lands on a whole device pixel and none is resampled.
+    const QRect area = CoveredPixels(toDevice, rect());
+    painter.setWorldTransform(QTransform::fromTranslate(area.x(), area.y()) * toDevice.inverted());
     if (stretch_) {
-      PaintStretched(painter);
+      PaintStretched(painter, area.size());
     } else {
-      PaintOwnSize(painter, event->rect());
+      PaintOwnSize(painter, area.size(),
+                   CoveredPixels(toDevice, event->rect()).translated(-area.topLeft()));
     }
   } catch (...) {
   }
 }
 
-void TImage::PaintOwnSize(QPainter& painter, const QRect& dirty) {
-  const qreal ratio = devicePixelRatioF();
-  const QRect dirtyDevice =
-      QRectF(dirty.x() * ratio, dirty.y() * ratio, dirty.width() * ratio, dirty.height() * ratio)
-          .toAlignedRect();
+void TImage::PaintOwnSize(QPainter& painter, const QSize& area, const QRect& dirty) {
   // Only what lies inside the view and the dirty area; the picture's own rectangle may reach
   // far beyond both, which no painter coordinate ever sees.
-  const QRect target = PictureRect();
-  const QRect inView = target & QRect(QPoint(0, 0), DeviceSize());
-  const QRect visible = inView & dirtyDevice;
+  const QRect target = PictureRectIn(area);
+  const QRect inView = target & QRect(QPoint(0, 0), area);
+  const QRect visible = inView & dirty;
   if (visible.isEmpty()) {
     return;
   }
@@ -138,14 +157,10 @@ void TImage::PaintOwnSize(QPainter& painter, const QRect& dirty) {
     shownPart_ = PartToQImage(picture_.Bitmap(), *converter_, part);
     shownPartRect_ = part;
   }
-  // Device pixels to the painter's logical ones; at a ratio of 1 this is the plain blit.
-  const QRectF logical(visible.x() / ratio, visible.y() / ratio, visible.width() / ratio,
-                       visible.height() / ratio);
-  painter.drawImage(logical, shownPart_, QRectF(needed.translated(-shownPartRect_.topLeft())));
+  painter.drawImage(visible.topLeft(), shownPart_, needed.translated(-shownPartRect_.topLeft()));
 }
 
-void TImage::PaintStretched(QPainter& painter) {
-  const QSize area = DeviceSize();
+void TImage::PaintStretched(QPainter& painter, const QSize& area) {
   if (area.isEmpty()) {
     return;
   }
@@ -154,7 +169,7 @@ void TImage::PaintStretched(QPainter& painter) {
     StartRescale(area);
   }
   if (!stretchedImage_.isNull()) {
-    painter.drawImage(QRectF(rect()), stretchedImage_, QRectF(stretchedImage_.rect()));
+    painter.drawImage(QRect(QPoint(0, 0), area), stretchedImage_);
   }
 }
 

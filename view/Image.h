@@ -8,6 +8,7 @@
 #include <QRect>
 #include <QSize>
 #include <QTimer>
+#include <QTransform>
 #include <QWidget>
 
 #include "bitmap/RowConversion.h"
@@ -62,9 +63,15 @@ class TImage : public QWidget, public TAccessiblePicture {
 
  private:
   void PictureChanged();
+  // From the view's pixels to its window's device pixels.
+  QTransform WindowTransform() const;
+  // The size of the view in device pixels of its window.
   QSize DeviceSize() const;
-  void PaintOwnSize(QPainter& painter, const QRect& dirty);
-  void PaintStretched(QPainter& painter);
+  // Where the picture lands in a view of `area` device pixels.
+  QRect PictureRectIn(const QSize& area) const;
+  // Painting in device pixels of the view, `area` of them; `dirty` is what needs painting.
+  void PaintOwnSize(QPainter& painter, const QSize& area, const QRect& dirty);
+  void PaintStretched(QPainter& painter, const QSize& area);
   void StartRescale(QSize size);
   void RescaleSlice();
   void Measured(double work, const QElapsedTimer& clock);

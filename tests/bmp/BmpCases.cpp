@@ -89,6 +89,12 @@ std::vector<std::uint64_t> Ramp(std::size_t width, std::uint64_t modulus, std::u
   return values;
 }
 
+std::vector<std::uint8_t> Concat(std::vector<std::uint8_t> first,
+                                 const std::vector<std::uint8_t>& second) {
+  first.insert(first.end(), second.begin(), second.end());
+  return first;
+}
+
 TAcceptedBmp Accept(std::string name, const TBmpBuilder& b, TPixelFormat format,
                     std::vector<std::uint32_t> rgba, bool alpha = false) {
   const std::int32_t height = b.height < 0 ? -b.height : b.height;
@@ -240,6 +246,59 @@ void AddLenientCases(std::vector<TAcceptedBmp>& cases) {
                          TPixelFormat::pf8bit, Shades(p, {3, 2, 1, 1, 1, 2})));
 }
 
+// A pixel offset that points inside the palette the header declares: where the pixels fit the
+// file after the whole palette, that is where they are; where they do not, the palette is
+// short and ends at the offset.
+void AddOffsetInsidePaletteCases(std::vector<TAcceptedBmp>& cases) {
+  const auto p = kPalette;
+  const auto at = [](std::uint32_t offset, TBmpBuilder b) {
+    b.offsetField = offset;
+    return b;
+  };
+  TBmpBuilder whole = Paletted(8, 6, {{1, 2, 3}, {4, 5, 0}});
+  whole.colorsUsed = 0;
+  whole.palette.resize(256);
+  cases.push_back(Accept("8-bit pixel offset at the palette's start: its 256 entries, then pixels",
+                         at(54, whole), TPixelFormat::pf8bit, Shades(p, {4, 5, 0, 1, 2, 3})));
+  cases.push_back(Accept("4-bit pixel offset in the middle of its 6 declared entries",
+                         at(54 + 9, Paletted(4, 6, {{5, 0, 3}, {1, 4, 2}})), TPixelFormat::pf4bit,
+                         Shades(p, {1, 4, 2, 5, 0, 3})));
+  TBmpBuilder core = Paletted(1, 2, {{1, 0, 0}, {0, 1, 1}});
+  core.infoSize = 12;
+  cases.push_back(Accept("1-bit pixel offset inside a 12-byte header's two 3-byte entries",
+                         at(14 + 12 + 3, core), TPixelFormat::pf1bit,
+                         Shades(p, {0, 1, 1, 1, 0, 0})));
+  TBmpBuilder listed = Direct(24, {{0xFF0000, 0x00FF00}, {0x0000FF, 0xFFFFFF}});
+  listed.colorsUsed = 2;
+  listed.palette = FirstColours(2);
+  cases.push_back(Accept("24-bit pixel offset inside the colours the header lists", at(54, listed),
+                         TPixelFormat::pf24bit, {kBlue, kWhite, kRed, kGreen}));
+  TBmpBuilder rle = Rle(8, Bytes({2, 1, 1, 2, 0, 0, 0, 3, 3, 2, 1, 0, 0, 1}));
+  rle.imageSize = static_cast<std::uint32_t>(rle.pixels.size());
+  cases.push_back(Accept("RLE8 pixel offset inside the palette, the codes' size stated",
+                         at(54 + 4, rle), TPixelFormat::pf8bit, Shades(p, {3, 2, 1, 1, 1, 2})));
+
+  // Palettes shorter than the header declares (the whole depth): the pixels after the whole
+  // palette would not fit, so the offset holds and the palette ends there; likewise where
+  // the codes' size is not stated, as nothing then says they would fit.
+  TBmpBuilder shortPalette = Paletted(8, 6, {{1, 2, 3}, {4, 5, 0}});
+  shortPalette.colorsUsed = 0;
+  cases.push_back(Accept("8-bit palette shorter than declared: the pixels stay at the offset",
+                         shortPalette, TPixelFormat::pf8bit, Shades(p, {4, 5, 0, 1, 2, 3})));
+  for (const bool sized : {false, true}) {
+    TBmpBuilder shortRle = Rle(8, Bytes({2, 1, 1, 2, 0, 0, 0, 3, 3, 2, 1, 0, 0, 1}));
+    shortRle.colorsUsed = 0;
+    shortRle.imageSize = sized ? static_cast<std::uint32_t>(shortRle.pixels.size()) : 0;
+    cases.push_back(Accept(std::string("RLE8 palette shorter than declared, the codes' size ") +
+                               (sized ? "stated" : "not stated") + ": the codes stay at the offset",
+                           shortRle, TPixelFormat::pf8bit, Shades(p, {3, 2, 1, 1, 1, 2})));
+  }
+  TBmpBuilder unlisted = Direct(24, {{0xFF0000, 0x00FF00}, {0x0000FF, 0xFFFFFF}});
+  unlisted.colorsUsed = 2;
+  cases.push_back(Accept("24-bit listing colours it does not hold: the pixels stay at the offset",
+                         unlisted, TPixelFormat::pf24bit, {kBlue, kWhite, kRed, kGreen}));
+}
+
 void AddRleCases(std::vector<TAcceptedBmp>& cases) {
   const auto p = kPalette;
   cases.push_back(Accept("RLE8 runs, a literal and the end codes",
@@ -274,6 +333,40 @@ void AddRleCases(std::vector<TAcceptedBmp>& cases) {
   cases.push_back(Accept("RLE4 literal of an odd byte count is padded to a byte pair",
                          Rle(4, Bytes({0, 5, 0x51, 0x42, 0x30, 0, 0, 0, 2, 0x33, 0, 1})),
                          TPixelFormat::pf4bit, Shades(p, {3, 3, 0, 5, 1, 4})));
+  // Bottom row: a move by one, runs of 4 and 5 (cut at the edge); top row: runs of 3, 2, 1, 1.
+  TBmpBuilder nibbles =
+      Rle(4, Bytes({0, 2, 1, 0, 4, 0x12, 5, 0x34, 0, 0, 3, 0x05, 2, 0x21, 1, 0x43, 1, 0x50, 0, 1}));
+  nibbles.width = 7;
+  cases.push_back(Accept("RLE4 runs from odd and even places, across bytes, cut at the row's end",
+                         nibbles, TPixelFormat::pf4bit,
+                         Shades(p, {0, 5, 0, 2, 1, 4, 5, 0, 1, 2, 1, 2, 3, 4})));
+  // Runs past the row's end are skipped several at a time. An escape at any place among them
+  // ends the skip: an end of line, or the end of the picture with codes after it that would
+  // paint the next row were it missed; a run's value of 0 is no escape.
+  for (const int past : {0, 1, 2, 3, 4, 9}) {
+    const auto runs = [past](std::vector<std::uint8_t> codes, std::vector<std::uint8_t> run) {
+      for (int i = 0; i < past; ++i) {
+        codes.insert(codes.end(), run.begin(), run.end());
+      }
+      return codes;
+    };
+    const auto threeRows = [](TBmpBuilder b) {
+      b.height = 3;
+      return b;
+    };
+    std::vector<std::uint8_t> rle8 = runs(Bytes({3, 1}), Bytes({5, 0}));
+    rle8 = runs(Concat(rle8, Bytes({0, 0, 3, 2})), Bytes({4, 7}));
+    rle8 = Concat(rle8, Bytes({0, 1, 0, 0, 3, 3, 0, 1}));
+    cases.push_back(Accept("RLE8 " + std::to_string(past) + " runs past each row's end",
+                           threeRows(Rle(8, rle8)), TPixelFormat::pf8bit,
+                           Shades(p, {0, 0, 0, 2, 2, 2, 1, 1, 1})));
+    std::vector<std::uint8_t> rle24 = runs(Bytes({3, 0, 0, 0xFF}), Bytes({9, 0, 0, 0}));
+    rle24 = runs(Concat(rle24, Bytes({0, 0, 3, 0, 0xFF, 0})), Bytes({7, 1, 2, 3}));
+    rle24 = Concat(rle24, Bytes({0, 1, 0, 0, 3, 0xFF, 0, 0, 0, 1}));
+    cases.push_back(Accept("RLE24 " + std::to_string(past) + " runs past each row's end",
+                           threeRows(Rle(24, rle24)), TPixelFormat::pf24bit,
+                           {kBlack, kBlack, kBlack, kGreen, kGreen, kGreen, kRed, kRed, kRed}));
+  }
   cases.push_back(Accept("RLE24 runs and an odd literal padded to a byte pair",
                          Rle(24, Bytes({2,    0xFF, 0,    0, 0,    0,    0,    3, 0, 0,
                                         0xFF, 0,    0xFF, 0, 0xFF, 0xFF, 0xFF, 0, 0, 1})),
@@ -440,6 +533,7 @@ std::vector<TAcceptedBmp> AcceptedBmps() {
   AddDirectCases(cases);
   AddRleCases(cases);
   AddLenientCases(cases);
+  AddOffsetInsidePaletteCases(cases);
   return cases;
 }
 

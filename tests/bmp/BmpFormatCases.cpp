@@ -127,6 +127,9 @@ void AddHuffmanCases(std::vector<TAcceptedBmp>& cases) {
 
 // --- Bitmap arrays ------------------------------------------------------------------------
 
+// An OS/2 bitmap array ("BA") wraps bitmap files in entries of its own; it is no bitmap file,
+// and is refused at its signature like any other, however well formed.
+
 constexpr std::size_t kEntryBytes = 14;
 
 // The plain file `file` as the only picture of a bitmap array whose next entry is `next`.
@@ -163,31 +166,14 @@ TBmpBuilder SmallPaletted() {
   return b;
 }
 
-const std::vector<std::uint32_t> kSmallPaletted = {kBlue, kGreen, kRed, kRed, kGreen, kBlue};
-
-void AddArrayCases(std::vector<TAcceptedBmp>& cases) {
-  const auto plain = SmallPaletted().Build();
-  cases.push_back(Accept("bitmap array of one picture", InArray(plain), TPixelFormat::pf8bit, 3, 2,
-                         kSmallPaletted));
-  cases.push_back(Accept("bitmap array of two pictures gives the first",
-                         WithSecondEntry(InArray(plain), false), TPixelFormat::pf8bit, 3, 2,
-                         kSmallPaletted));
-}
-
 void AddRefusedArrays(std::vector<TRefusedBmp>& cases) {
   const auto array = InArray(SmallPaletted().Build());
-  cases.push_back({"bitmap array whose chain loops", WithSecondEntry(array, true), "loops"});
-  cases.push_back({"bitmap array whose next entry lies past the end",
-                   InArray(SmallPaletted().Build(), static_cast<std::uint32_t>(array.size() + 9)),
-                   "beyond the end of the file"});
-  cases.push_back({"bitmap array whose next entry is not an entry",
-                   InArray(SmallPaletted().Build(), 20), "does not begin with \"BA\""});
-  std::vector<std::uint8_t> notBm = array;
-  notBm[kEntryBytes] = 'X';
-  cases.push_back({"bitmap array whose picture is not a bitmap", notBm,
-                   "first picture does not begin with \"BM\""});
-  cases.push_back({"bitmap array cut inside its entry header", Prefix(array, 9),
-                   "ends inside its first entry"});
+  const std::string reason = "Not a bitmap file: it does not begin with \"BM\"";
+  cases.push_back({"bitmap array of one picture", array, reason});
+  cases.push_back({"bitmap array of two pictures", WithSecondEntry(array, false), reason});
+  // Nothing walks the chain of entries, so a loop in it costs nothing either.
+  cases.push_back({"bitmap array whose chain loops", WithSecondEntry(array, true), reason});
+  cases.push_back({"bitmap array cut inside its entry header", Prefix(array, 9), reason});
 }
 
 // --- Embedded PNG and JPEG ------------------------------------------------------------------
@@ -406,7 +392,6 @@ void AddProfileCases(std::vector<TAcceptedBmp>& cases) {
 std::vector<TAcceptedBmp> FormatAcceptedBmps() {
   std::vector<TAcceptedBmp> cases;
   AddHuffmanCases(cases);
-  AddArrayCases(cases);
   AddPngCases(cases);
   AddProfileCases(cases);
   return cases;

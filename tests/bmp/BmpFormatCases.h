@@ -4,8 +4,9 @@
 
 #include "BmpCases.h"
 
-// Files of the rarer variants, made in code: OS/2 Huffman, bitmap arrays, embedded PNG and
-// JPEG streams, embedded colour profiles. Shared by the reader's tests and the fuzzer's seeds.
+// Files of the rarer variants, made in code: OS/2 Huffman, embedded PNG and JPEG streams,
+// embedded colour profiles, and the OS/2 bitmap arrays that are refused. Shared by the reader's
+// tests and the fuzzer's seeds.
 
 // Pictures with the exact pixels they give.
 std::vector<TAcceptedBmp> FormatAcceptedBmps();

@@ -10,7 +10,7 @@
 #include "bmp/BmpDecoder.h"
 #include "support/BitmapFixtures.h"
 
-// The rarer variants: OS/2 Huffman, bitmap arrays, embedded PNG and JPEG, colour profiles.
+// The rarer variants: OS/2 Huffman, embedded PNG and JPEG, colour profiles; bitmap arrays refused.
 
 namespace {
 

@@ -1,9 +1,5 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <set>
@@ -13,6 +9,7 @@
 
 #include "BmpCases.h"
 #include "BmpFormatCases.h"
+#include "ProcFile.h"
 #include "TempDir.h"
 #include "bitmap/Bitmap.h"
 #include "bitmap/Exceptions.h"
@@ -20,8 +17,6 @@
 #include "bmp/LoadFromFile.h"
 #include "support/BitmapFixtures.h"
 #include "support/BmpBuilder.h"
-
-extern char** environ;
 
 // The preview's sampler against LoadFromFile: for every file, the same refusal, the same
 // declared picture, and the loaded picture's colours at the sampled points.
@@ -199,72 +194,14 @@ TEST(BmpSampler, AgreesWithLoadOnTheSuite) {
   EXPECT_GT(files.size(), 100u);
 }
 
-// A file of the test's bytes that reports a size of 0, as files under /proc do: a helper
-// process's arguments, /proc/<pid>/cmdline. It holds the bytes and one zero byte after them,
-// which ends the last argument.
-class TProcFile {
- public:
-  explicit TProcFile(const std::vector<std::uint8_t>& bytes) {
-    std::vector<std::string> arguments(1);
-    for (const std::uint8_t byte : bytes) {
-      if (byte == 0) {
-        arguments.emplace_back();
-      } else {
-        arguments.back().push_back(static_cast<char>(byte));
-      }
-    }
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) {
-      argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
-    int input[2] = {-1, -1};
-    int ready[2] = {-1, -1};
-    if (pipe2(input, O_CLOEXEC) != 0 || pipe2(ready, O_CLOEXEC) != 0) {
-      throw std::runtime_error("cannot make a pipe");
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, ready[1], STDOUT_FILENO);
-    const int failed =
-        posix_spawn(&pid_, FLIPSIDE_HOLD_ARGUMENTS, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(input[0]);
-    close(ready[1]);
-    input_ = input[1];
-    char byte = 0;
-    const bool started = failed == 0 && read(ready[0], &byte, 1) == 1;
-    close(ready[0]);
-    if (!started) {
-      close(input_);
-      if (failed == 0) {
-        waitpid(pid_, nullptr, 0);
-      }
-      throw std::runtime_error("cannot start " FLIPSIDE_HOLD_ARGUMENTS);
-    }
-  }
-  ~TProcFile() {
-    close(input_);
-    if (pid_ > 0) {
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  TProcFile(const TProcFile&) = delete;
-  TProcFile& operator=(const TProcFile&) = delete;
-
-  std::string Path() const { return "/proc/" + std::to_string(pid_) + "/cmdline"; }
-
- private:
-  pid_t pid_ = -1;
-  int input_ = -1;
-};
-
 // Load sizes such a file by reading it; the preview used to take it for a file of zero bytes
-// and say "Empty picture" of a picture that loads.
+// and say "Empty picture" of a picture that loads. Sizing costs the sampler a few windows of
+// 64 KiB, the same for a file the size of its picture and one that goes on past it.
 TEST(BmpSampler, FileThatReportsNoSizeIsSampledAsItLoads) {
   TBmpBuilder picture;
   picture.pixels = PackRows(24, {{0x0000FF, 0x00FF00}, {0xFF0000, 0xFFFFFF}});
+  // 768 KiB of rows, of which the sample reads 13.
+  const std::vector<std::uint8_t> wide = ProcFileBitmap(2048, 128);
   const struct {
     const char* name;
     std::vector<std::uint8_t> bytes;
@@ -272,6 +209,10 @@ TEST(BmpSampler, FileThatReportsNoSizeIsSampledAsItLoads) {
   } kCases[] = {
       {"a 2 x 2 bitmap", picture.Build(), TKind::kSampled},
       {"text", {'t', 'e', 'x', 't'}, TKind::kNotBitmap},
+      {"text past the first window", WithTextAfter({}, 100 * 1024), TKind::kNotBitmap},
+      {"a wide bitmap", wide, TKind::kSampled},
+      {"a wide bitmap with half a megabyte after it", WithTextAfter(wide, 512 * 1024),
+       TKind::kSampled},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -279,7 +220,9 @@ TEST(BmpSampler, FileThatReportsNoSizeIsSampledAsItLoads) {
     struct stat info {};
     ASSERT_EQ(stat(file.Path().c_str(), &info), 0);
     ASSERT_EQ(info.st_size, 0) << "the file reports its size after all";
+    const std::uint64_t before = BytesReadSoFar();
     const TBmpSample sample = SampleBmpFile(file.Path(), 220, 240);
+    EXPECT_LE(BytesReadSoFar() - before, 256 * 1024);
     EXPECT_EQ(sample.kind, c.kind) << KindName(sample.kind) << " " << sample.reason;
     ExpectSampleAgreesWithLoad(file.Path());
   }
@@ -303,8 +246,7 @@ TEST(BmpSampler, FilesWithoutAPictureSayWhy) {
        TKind::kNotBitmap, ""},
       {"a signature and nothing more", dir.Write("bm.bmp", {'B', 'M'}), TKind::kRefused,
        "ends inside its file header"},
-      {"an array's signature and nothing more", dir.Write("ba.bmp", {'B', 'A'}), TKind::kRefused,
-       "ends inside its first entry"},
+      {"an OS/2 bitmap array's signature", dir.Write("ba.bmp", {'B', 'A'}), TKind::kNotBitmap, ""},
       {"no such file", dir.Path() / "missing.bmp", TKind::kRefused, "Cannot open"},
       {"a folder", dir.Path(), TKind::kRefused, "it is a directory"},
       {"a FIFO", fifo, TKind::kRefused, "not a regular file"},

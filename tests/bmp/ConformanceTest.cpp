@@ -44,6 +44,8 @@ const std::map<std::string, std::string> kRefused = {
     {"b/badheadersize.bmp", "header size"},
     {"b/badwidth.bmp", "width"},
     {"b/reallybig.bmp", "2 GiB"},
+    // An OS/2 bitmap array is no bitmap file.
+    {"x/ba-bm.bmp", "does not begin with \"BM\""},
 };
 
 // Bad files that load though the suite gives them no rendering, with the reference they match:

@@ -6,6 +6,7 @@
 
 #include "BmpCases.h"
 #include "BmpShrinking.h"
+#include "ProcFile.h"
 #include "TempDir.h"
 #include "bitmap/Bitmap.h"
 #include "bitmap/Exceptions.h"
@@ -77,9 +78,84 @@ TEST(LoadFromFile, ZeroByteFileGivesAnEmptyBitmap) {
 }
 
 // Files under /proc report a size of 0 whatever they hold: reading, not the size, says whether
-// a file is empty.
-TEST(LoadFromFile, FileReportedAsEmptyIsJudgedByWhatItHolds) {
-  ExpectRefused("/proc/self/status", "does not begin with \"BM\"");
+// a file is empty, and its first bytes say how far it is worth reading. /proc/self/pagemap holds
+// hundreds of gigabytes, which were read through before it was refused. What is read is counted
+// in bytes, whatever the machine's speed.
+constexpr std::uint64_t kSizingWindow = 64 * 1024;
+
+TEST(LoadFromFile, FileReportedAsEmptyIsJudgedByItsFirstBytes) {
+  for (const char* path : {"/proc/self/status", "/proc/self/pagemap"}) {
+    SCOPED_TRACE(path);
+    const std::uint64_t before = BytesReadSoFar();
+    ExpectRefused(path, "does not begin with \"BM\"");
+    EXPECT_LE(BytesReadSoFar() - before, 2 * kSizingWindow);
+  }
+}
+
+// What loading a file gives: the picture, or the reason it is refused without the file's name.
+struct TLoadOutcome {
+  std::string refusal;
+  TBitmap bitmap;
+};
+
+TLoadOutcome LoadOutcome(const std::string& path) {
+  TLoadOutcome outcome;
+  try {
+    LoadFromFile(outcome.bitmap, path);
+  } catch (const EInvalidGraphic& e) {
+    outcome.refusal = e.Message().substr(e.Message().find(": "));
+  }
+  return outcome;
+}
+
+// `file` with its pixel data offset changed.
+std::vector<std::uint8_t> WithPixelOffset(std::vector<std::uint8_t> file, std::uint32_t offset) {
+  for (int i = 0; i < 4; ++i) {
+    file[10 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(offset >> (8 * i));
+  }
+  return file;
+}
+
+// A bitmap in a file that reports a size of 0 loads as the same bytes on disk do wherever the
+// file ends: in the first window, at a window's end, in its rows further on, or past them. Its
+// size is found in a few windows, and no further than its rows go: a pixel offset past the end
+// of the file is refused with the size the file has on disk.
+TEST(LoadFromFile, BitmapInAFileReportedAsEmptyLoadsAsOnDisk) {
+  const std::vector<std::uint8_t> picture = ProcFileBitmap(512, 256);  // 6 windows of rows
+  const std::vector<std::uint8_t> far = WithPixelOffset(picture, 5 * kSizingWindow);
+  const struct {
+    const char* name;
+    std::vector<std::uint8_t> bytes;  // the file holds a zero byte after them
+  } kCases[] = {
+      {"a small bitmap", AcceptedBmps().front().file},
+      {"cut at the first window's end", Prefix(picture, kSizingWindow - 1)},
+      {"cut one byte into the fourth window", Prefix(picture, 3 * kSizingWindow)},
+      {"cut in the middle of its rows", Prefix(picture, picture.size() / 2)},
+      {"whole", picture},
+      {"with half a megabyte after its rows", WithTextAfter(picture, 512 * 1024)},
+      {"pixels past its end, at the first window's end", Prefix(far, kSizingWindow - 1)},
+      {"pixels past its end, in the third window", Prefix(far, 2 * kSizingWindow + 99)},
+      {"pixels past its end, at the fourth window's end", Prefix(far, 4 * kSizingWindow - 1)},
+  };
+  const TTempDir dir;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::uint8_t> held = c.bytes;
+    held.push_back(0);
+    const TProcFile file(c.bytes);
+    struct stat info {};
+    ASSERT_EQ(stat(file.Path().c_str(), &info), 0);
+    ASSERT_EQ(info.st_size, 0) << "the file reports its size after all";
+    const TLoadOutcome onDisk = LoadOutcome(dir.Write("held.bmp", held).string());
+    const std::uint64_t before = BytesReadSoFar();
+    const TLoadOutcome outcome = LoadOutcome(file.Path());
+    const std::uint64_t read = BytesReadSoFar() - before;
+    EXPECT_EQ(outcome.refusal, onDisk.refusal);
+    EXPECT_EQ(outcome.bitmap.Width(), onDisk.bitmap.Width());
+    EXPECT_EQ(outcome.bitmap.Height(), onDisk.bitmap.Height());
+    EXPECT_TRUE(RgbaPixels(outcome.bitmap) == RgbaPixels(onDisk.bitmap));
+    EXPECT_LE(read, std::min(held.size(), picture.size()) + 5 * kSizingWindow);
+  }
 }
 
 // A picture of `width` x `height` pixels as run-length codes: in each row literals of 3 to 255

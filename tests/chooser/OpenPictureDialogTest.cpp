@@ -1,17 +1,23 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModel>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QListView>
 #include <QScreen>
 #include <QTest>
 #include <QTreeView>
+#include <QWindow>
+#include <vector>
 
 #include "chooser/OpenPictureDialog.h"
 #include "chooser/PreviewPane.h"
 #include "support/GuiHelpers.h"
+#include "ui/main.h"
 
 namespace {
 
@@ -43,8 +49,22 @@ TEST(OpenPictureDialog, IsQtsOwnDialogWithThePictureTypes) {
                                         QStringLiteral("Metafiles (*.wmf)"),
                                     }));
     EXPECT_NE(dialog.findChild<TPreviewPane*>(), nullptr);
+    ExpectDialogFrame(dialog.windowFlags());
     dialog.reject();
   });
+}
+
+// Where the window system minimises the chooser anyway, it goes as if cancelled, so that the
+// window it blocked takes input again.
+TEST(OpenPictureDialog, MinimisedItIsCancelled) {
+  QTemporaryDir dir;
+  TOpenPictureDialog chooser;
+  chooser.SetFileName(WriteFile(dir, QStringLiteral("one.bmp"), "BM"));
+  EXPECT_FALSE(Execute(chooser, [](QFileDialog& dialog) {
+    dialog.windowHandle()->setWindowState(Qt::WindowMinimized);
+  }));
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_EQ(chooser.FileName(), dir.filePath(QStringLiteral("one.bmp")));
 }
 
 TEST(OpenPictureDialog, TypedNamesFindTheirFileWhateverTheExtensionsCase) {
@@ -89,6 +109,7 @@ TEST(OpenPictureDialog, ANameThatFindsNoFileIsReportedAndTheDialogStays) {
   EXPECT_EQ(shown->text,
             typed + QStringLiteral("\nFile not found.\nCheck the file name and try again."));
   EXPECT_EQ(shown->icon, QMessageBox::Warning);
+  ExpectDialogFrame(shown->flags);
   EXPECT_EQ(chooser.FileName(), QString());
 }
 
@@ -114,31 +135,104 @@ TEST(OpenPictureDialog, EnteringAFolderClearsTheNameForTheNext) {
   EXPECT_EQ(chooser.FileName(), QDir(data).filePath(QStringLiteral("t8u.bmp")));
 }
 
+// Records, in order, the windows among those watched that are hidden.
+class THideRecorder : public QObject {
+ public:
+  void Watch(QWidget* window) { window->installEventFilter(this); }
+  const std::vector<QObject*>& Hidden() const { return hidden_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Hide) {
+      hidden_.push_back(watched);
+    }
+    return false;
+  }
+
+ private:
+  std::vector<QObject*> hidden_;
+};
+
+TEST(OpenPictureDialog, EnterWithTheCompletionListOpenClosesTheListFirst) {
+  QTemporaryDir dir;
+  const QString picture = WriteFile(dir, QStringLiteral("wide.bmp"), "BM");
+  TOpenPictureDialog chooser;
+  chooser.SetDefaultExt(QStringLiteral("BMP"));
+  chooser.SetFileName(dir.filePath(QStringLiteral("other.bmp")));
+  THideRecorder hides;
+  QWidget* list = nullptr;
+  QWidget* shownDialog = nullptr;
+  EXPECT_TRUE(Execute(chooser, [&](QFileDialog& dialog) {
+    auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(field, nullptr);
+    ASSERT_NE(field->completer(), nullptr);
+    TypeFileName(dialog, QString());
+    QTest::keyClicks(field, QStringLiteral("wide.bmp"));
+    list = field->completer()->popup();
+    QTRY_VERIFY(list->isVisible());
+    shownDialog = &dialog;
+    hides.Watch(list);
+    hides.Watch(&dialog);
+    // The list has the keyboard, as on screen.
+    QTest::keyClick(list, Qt::Key_Return);
+  }));
+  EXPECT_EQ(chooser.FileName(), picture);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(hides.Hidden(), (std::vector<QObject*>{list, shownDialog}));
+}
+
+// Also run at every scale factor: at 2 on 1600 x 1200 the dialog is as wide as the screen and
+// the columns share what there is, the name column yielding first.
 TEST(OpenPictureDialog, TheDetailViewShowsEveryColumnWholeBesideThePreview) {
   QTemporaryDir dir;
   ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("data")));
   WriteFile(dir, QStringLiteral("t8u.bmp"), QByteArray(16900, 'B'));
   WriteFile(dir, QStringLiteral("face.ico"), IconFileBytes());
   WriteFile(dir, QStringLiteral("plan.emf"), EnhancedMetafileBytes());
+  // Longer than the name column is wide: elided, and no other column is cut for it.
+  const QString longName = QStringLiteral("holiday-by-the-sea-taken-on-a-long-summer-evening.bmp");
+  WriteFile(dir, longName, "BM");
   TOpenPictureDialog chooser;
   chooser.SetFileName(dir.filePath(QStringLiteral("t8u.bmp")));
-  Execute(chooser, [](QFileDialog& dialog) {
+  Execute(chooser, [&longName](QFileDialog& dialog) {
     auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(view->isVisible());
     const QModelIndex root = view->rootIndex();
-    QTRY_COMPARE(view->model()->rowCount(root), 4);
-    for (int row = 0; row < 4; ++row) {
+    QTRY_COMPARE(view->model()->rowCount(root), 5);
+    const QHeaderView* header = view->header();
+    for (int column = 0; column < 4; ++column) {
+      SCOPED_TRACE("header " +
+                   header->model()->headerData(column, Qt::Horizontal).toString().toStdString());
+      EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column));
+    }
+    for (int row = 0; row < 5; ++row) {
       for (int column = 0; column < 4; ++column) {
         const QModelIndex cell = view->model()->index(row, column, root);
         SCOPED_TRACE(cell.data().toString().toStdString());
         const QRect rect = view->visualRect(cell);
         EXPECT_TRUE(view->viewport()->rect().contains(rect));
-        EXPECT_GE(rect.width(), view->sizeHintForIndex(cell).width());
+        if (column != 0 || cell.data().toString() != longName) {
+          EXPECT_GE(rect.width(), view->sizeHintForIndex(cell).width());
+        }
       }
     }
     EXPECT_GE(dialog.findChild<TPreviewPane*>()->width(), 200);
     EXPECT_TRUE(dialog.screen()->availableGeometry().contains(dialog.frameGeometry()));
+    dialog.reject();
+  });
+}
+
+// Also run at fractional scale factors and on smaller screens at every factor: the chooser,
+// grown for its columns, and shrunk where the screen is small, lies within the available
+// area in device pixels.
+TEST(OpenPictureDialogPlacement, TheFramesDevicePixelsLieWithinTheAvailableArea) {
+  const auto form = ShowMainForm();
+  TOpenPictureDialog chooser(form.get());
+  Execute(chooser, [](QFileDialog& dialog) {
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QApplication::processEvents();
+    ExpectFrameWithinAvailableArea(dialog);
     dialog.reject();
   });
 }

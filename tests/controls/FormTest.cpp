@@ -2,13 +2,18 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QTest>
+#include <QTimer>
+#include <functional>
 #include <stdexcept>
 
 #include "bitmap/Exceptions.h"
+#include "controls/Application.h"
 #include "controls/Button.h"
 #include "controls/CheckBox.h"
 #include "controls/Form.h"
+#include "controls/Shortcut.h"
 #include "support/GuiHelpers.h"
 
 namespace {
@@ -103,6 +108,105 @@ TEST(TForm, ClosingItSaysSo) {
   QObject::connect(&form, &TForm::Closed, [&] { closed = true; });
   form.close();
   EXPECT_TRUE(closed);
+}
+
+// A form whose description binds standard keys: Open presses its button, Close closes it.
+bool shortcutFormDestroyed = false;
+
+class TShortcutForm : public TForm {
+ public:
+  TShortcutForm() {
+    button = new TButton(this);
+    button->setObjectName(QStringLiteral("button"));
+    button->setToolTip(QStringLiteral("Open a file"));
+    button->setAccessibleDescription(QStringLiteral("Open a file for reading"));
+    button->setProperty("OnClick", QStringLiteral("ButtonClick"));
+    button->setProperty("Shortcut", QStringLiteral("Open"));
+    setProperty("OnDestroy", QStringLiteral("FormDestroy"));
+    setProperty("Shortcut", QStringList{QStringLiteral("Quit"), QStringLiteral("Close")});
+    Loaded(*this, kHandlers);
+  }
+
+  void ButtonClick(QObject*) { ++clicks; }
+  void FormDestroy(QObject*) { shortcutFormDestroyed = true; }
+
+  TButton* button;
+  int clicks = 0;
+
+ private:
+  static constexpr THandler<TShortcutForm> kHandlers[] = {
+      {"ButtonClick", &TShortcutForm::ButtonClick},
+      {"FormDestroy", &TShortcutForm::FormDestroy},
+  };
+};
+
+TEST(TForm, StandardKeysPressTheirControlAndCloseTheForm) {
+  TShortcutForm form;
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  const QString open = NamedSequences({QKeySequence::Open});
+  EXPECT_EQ(form.button->toolTip(), QStringLiteral("Open a file (%1)").arg(open));
+  EXPECT_EQ(form.button->accessibleDescription(),
+            QStringLiteral("Open a file for reading (%1)").arg(open));
+  for (const QKeySequence& sequence : QKeySequence::keyBindings(QKeySequence::Open)) {
+    QTest::keySequence(&form, sequence);
+  }
+  EXPECT_EQ(form.clicks, QKeySequence::keyBindings(QKeySequence::Open).size());
+  form.button->setAccessibleDescription(QStringLiteral("Opened"));
+  EXPECT_EQ(StandingDescription(*form.button),
+            QStringLiteral("Open a file for reading (%1)").arg(open));
+}
+
+// Closed by its key, the main form ends the application's run, and the forms go as at every
+// end: OnDestroy runs.
+TEST(TForm, ACloseKeyEndsTheRunThroughOnDestroy) {
+  auto& application = static_cast<TApplication&>(*QApplication::instance());
+  TShortcutForm* form = nullptr;
+  application.CreateForm(form);
+  shortcutFormDestroyed = false;
+  QTimer::singleShot(0, form, [form] {
+    EXPECT_TRUE(QTest::qWaitForWindowActive(form));
+    QTest::keySequence(form, QKeySequence::keyBindings(QKeySequence::Close).front());
+  });
+  EXPECT_EQ(application.Shutdown(application.Run()), 0);
+  EXPECT_TRUE(shortcutFormDestroyed);
+}
+
+// A form that names a key no platform has, or binds one to a control it cannot press.
+class TWrongShortcutForm : public TForm {
+ public:
+  TWrongShortcutForm(QWidget* control, const char* key) {
+    control->setParent(this);
+    control->setObjectName(QStringLiteral("control"));
+    control->setProperty("Shortcut", QString::fromLatin1(key));
+    Loaded(*this, kHandlers);
+  }
+
+ private:
+  static constexpr THandler<TWrongShortcutForm> kHandlers[] = {{"None", nullptr}};
+};
+
+TEST(TForm, AShortcutThatCannotBeBoundIsRefused) {
+  const struct {
+    const char* name;
+    std::function<QWidget*()> control;
+    const char* key;
+    const char* message;
+  } kCases[] = {
+      {"no standard key", [] { return new TButton; }, "OpenSesame",
+       "control.Shortcut: no standard key OpenSesame"},
+      {"nothing to press", [] { return new QWidget; }, "Open",
+       "control.Shortcut: only a button or a check box is pressed by one"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    try {
+      TWrongShortcutForm form(c.control(), c.key);
+      ADD_FAILURE() << "the form was built";
+    } catch (const Exception& error) {
+      EXPECT_STREQ(error.what(), c.message);
+    }
+  }
 }
 
 TEST(TForm, EnterPressesAFocusedButtonAndSpaceTogglesACheckBox) {

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QTest>
+#include <QWindow>
+#include <functional>
 
 #include "bitmap/Exceptions.h"
 #include "controls/EventDispatch.h"
@@ -47,6 +49,40 @@ TEST(MessageBoxParent, TheBoxBelongsToTheModalDialogOrTheActiveWindow) {
     dialog.exec();
     ASSERT_TRUE(inDialog->Ran());
     EXPECT_EQ(shown->parent, &dialog);
+  }
+}
+
+// A box has a title and a close button, nothing to minimise or maximise it; where the window
+// system minimises it anyway, it closes, so that the window it blocked takes input again.
+TEST(MessageBoxFrame, TheBoxCanBeClosedButNotMinimisedOrMaximised) {
+  QWidget window;
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  const struct {
+    const char* name;
+    std::function<void()> show;
+  } kBoxes[] = {
+      {"a message", [] { MessageDlg(QStringLiteral("Disk full."), TMsgDlgType::mtError); }},
+      {"the error display",
+       [] { DispatchEvent([] { throw Exception("Bitmap pixelformat is unknown."); }); }},
+  };
+  for (const auto& box : kBoxes) {
+    SCOPED_TRACE(box.name);
+    auto shown = std::make_shared<TShownMessage>();
+    const auto answered = AnswerNextMessage(shown);
+    box.show();
+    ASSERT_TRUE(answered->Ran());
+    ExpectDialogFrame(shown->flags);
+
+    bool wasShown = false;
+    const auto minimised = WhenModalOpens([&wasShown](QWidget* modal) {
+      wasShown = modal->isVisible();
+      modal->windowHandle()->setWindowState(Qt::WindowMinimized);
+    });
+    box.show();  // returns once the box is gone; the watchdog would fail an unanswered one
+    ASSERT_TRUE(minimised->Ran());
+    EXPECT_TRUE(wasShown);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
   }
 }
 

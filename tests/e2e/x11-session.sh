@@ -1,29 +1,62 @@
 # Sourced by the end-to-end scripts that run the real program on a virtual X display without
-# a window manager. Their arguments are PROGRAM CLOSE_WINDOW_TOOL; this file re-runs the
-# script under xvfb-run, gives it a work folder, and the means to start the program, find its
-# windows, fail with what the program said, and close the main window expecting status 0.
-
-if [ -z "${FLIPSIDE_E2E_DISPLAY:-}" ]; then
-  export FLIPSIDE_E2E_DISPLAY=1
-  exec xvfb-run --auto-servernum --server-args="-screen 0 1280x1024x24 -nolisten tcp" "$0" "$@"
-fi
+# a window manager. Their arguments are PROGRAM CLOSE_WINDOW_TOOL; this file starts a virtual
+# X display of the script's own, gives it a work folder, and the means to start the program,
+# find its windows, fail with what the program said, and close the main window (or wait for the
+# program to end) expecting status 0. Processes a script starts beside the program go in
+# `helpers`, ended on the way out.
 
 program=$1
 close_window=$2
 script_name=$(basename "$0")
 work=$(mktemp -d)
 pid=
+helpers=()
 cleanup() {
   [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
-  rm -rf "$work"
+  local helper
+  for helper in "${helpers[@]}"; do
+    kill "$helper" 2>/dev/null || true
+  done
+  # They may still be writing into the work folder, which FLIPSIDE_E2E_KEEP=1 keeps.
+  for helper in "${helpers[@]}"; do
+    for _ in $(seq 100); do
+      kill -0 "$helper" 2>/dev/null || break
+      sleep 0.05
+    done
+    kill -KILL "$helper" 2>/dev/null || true
+  done
+  if [ -n "${FLIPSIDE_E2E_KEEP:-}" ]; then
+    echo "$script_name: the work folder is kept in $work" >&2
+  else
+    rm -rf "$work"
+  fi
 }
 trap cleanup EXIT
 
-# Reports a failure with the program's messages and, where one was taken, keeps the last
-# screenshot ($work/screen.png).
+# The X server picks a free display number itself and says which (xvfb-run guesses one, so two
+# runs started together may share a display and see each other's windows).
+start_display() {
+  local number="$work/display"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$number" 2>"$work/xvfb.log" &
+  helpers+=($!)
+  for _ in $(seq 200); do
+    [ -s "$number" ] && break
+    sleep 0.05
+  done
+  [ -s "$number" ] || { echo "$script_name: Xvfb did not start: $(cat "$work/xvfb.log")" >&2; exit 1; }
+  export DISPLAY=":$(head -n 1 "$number")"
+  unset XAUTHORITY
+}
+start_display
+
+# Reports a failure with the program's messages, what a script's more_failure_details says
+# and, where one was taken, keeps the last screenshot ($work/screen.png).
 fail() {
   echo "$script_name: $*" >&2
   [ -s "$work/stderr" ] && sed 's/^/  program: /' "$work/stderr" >&2
+  if declare -F more_failure_details >/dev/null; then
+    more_failure_details >&2
+  fi
   if [ -f "$work/screen.png" ]; then
     local kept="${TMPDIR:-/tmp}/flipside-${script_name%.sh}-failed.png"
     cp "$work/screen.png" "$kept" && echo "  screenshot kept in $kept" >&2
@@ -36,7 +69,7 @@ fail() {
 start_program() {
   unset QT_QPA_PLATFORM WAYLAND_DISPLAY QT_SCALE_FACTOR
   export XDG_RUNTIME_DIR="$work/runtime"
-  mkdir -m 700 "$XDG_RUNTIME_DIR"
+  mkdir -p -m 700 "$XDG_RUNTIME_DIR"
   "$program" 2>"$work/stderr" &
   pid=$!
 }
@@ -54,17 +87,22 @@ find_window() {
   echo "$found"
 }
 
-# Closes the window as a window manager's close button does and expects the program to end
-# with status 0.
-close_and_expect_success() {
+# Waits for the program to end, after what the argument says, and expects status 0.
+expect_exit_after() {
   local status=0
-  "$close_window" "$1"
   for _ in $(seq 600); do
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.05
   done
-  kill -0 "$pid" 2>/dev/null && fail "the program still runs after its window was closed"
+  kill -0 "$pid" 2>/dev/null && fail "the program still runs after $1"
   wait "$pid" || status=$?
   pid=
-  [ "$status" = 0 ] || fail "the program ended with status $status"
+  [ "$status" = 0 ] || fail "the program ended with status $status after $1"
+}
+
+# Closes the window as a window manager's close button does and expects the program to end
+# with status 0.
+close_and_expect_success() {
+  "$close_window" "$1"
+  expect_exit_after "its window was closed"
 }

@@ -1,12 +1,16 @@
-// Peak memory of the window's transform commands, "WorkBitmap.Assign(shown); T(WorkBitmap);
-// shown.Assign(WorkBitmap)", on a large picture: the rotation may take one more picture's
-// worth and a few rows, a mirror one more picture's worth (the private copy) and a row. Less is
-// fine: storage kept from an earlier picture may serve without growing the process.
+// Memory of the window's transform commands, "WorkBitmap.Assign(shown); T(WorkBitmap);
+// shown.Assign(WorkBitmap)", on large pictures. At its peak the rotation may take one more
+// picture's worth and a few rows, a mirror one more picture's worth (the private copy) and a
+// row; less is fine: storage kept from an earlier picture may serve without growing the
+// process. What is kept goes with the pictures it was kept for.
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "bitmap/Bitmap.h"
 #include "imaging/ImgFlip.h"
@@ -14,15 +18,20 @@
 
 namespace {
 
-TBitmap MakeLargePicture() {
+// A picture as a load leaves it: every byte written.
+TBitmap MakePicture(TPixelFormat format, std::int32_t width, std::int32_t height) {
   TBitmap picture;
-  picture.SetPixelFormat(TPixelFormat::pf24bit);
-  picture.SetSize(4000, 3000);
+  picture.SetPixelFormat(format);
+  picture.SetSize(width, height);
   std::uint8_t* rows = picture.ScanLine(0);
-  for (std::size_t i = 0; i < picture.RowStride() * 3000; ++i) {
+  for (std::size_t i = 0; i < picture.RowStride() * static_cast<std::size_t>(height); ++i) {
     rows[i] = static_cast<std::uint8_t>(i * 2654435761u >> 13);
   }
   return picture;
+}
+
+TBitmap MakeLargePicture() {
+  return MakePicture(TPixelFormat::pf24bit, 4000, 3000);
 }
 
 TEST(CommandMemory, TransformsTakeOnePictureMoreAtMost) {
@@ -59,6 +68,81 @@ TEST(CommandMemory, TransformsTakeOnePictureMoreAtMost) {
     ASSERT_GT(before, 0u);
     EXPECT_LE(peak - before, pictureBytes + c.extraRows * rowBytes)
         << "picture " << pictureBytes << " bytes, peak " << peak - before << " bytes more";
+  }
+}
+
+// The window's part, with the shown picture and WorkBitmap: each step ends with the idle time
+// in which the window readies storage for the next command.
+class TWindowSteps {
+ public:
+  void Load(const TBitmap& picture) {
+    workBitmap_ = picture;
+    shown_.Assign(workBitmap_);
+    Idle();
+  }
+  void Command(void (*transform)(TBitmap&)) {
+    workBitmap_.Assign(shown_);
+    transform(workBitmap_);
+    shown_.Assign(workBitmap_);
+    Idle();
+  }
+
+ private:
+  void Idle() {
+    while (!shown_.PrepareForTransform(std::chrono::milliseconds(10))) {
+    }
+  }
+
+  TBitmap shown_;
+  TBitmap workBitmap_;
+};
+
+// After large pictures and commands on them, a small picture loaded leaves the process within
+// 16 MB of its size with the small picture alone: nothing kept for the large ones stays.
+TEST(CommandMemory, ASmallPictureAfterLargeOnesLeavesNothingOfThem) {
+  if (UnderAddressSanitizer()) {
+    GTEST_SKIP() << "the sanitizer's quarantine keeps freed memory resident";
+  }
+  constexpr std::uint64_t kSlack = 16'000'000;
+  struct TStep {
+    TPixelFormat format;
+    std::int32_t width;
+    std::int32_t height;
+    std::vector<void (*)(TBitmap&)> commands;
+  };
+  const struct {
+    const char* name;
+    std::vector<TStep> large;
+  } kCases[] = {
+      {"a mirrored 1-bit picture", {{TPixelFormat::pf1bit, 16384, 16384, {FlipLeftRight}}}},
+      {"a 24-bit picture turned twice",
+       {{TPixelFormat::pf24bit, 4000, 3000, {RotateCounterClockwise, RotateCounterClockwise}}}},
+      {"two pictures of different sizes, each turned and mirrored",
+       {{TPixelFormat::pf24bit, 4000, 3000, {RotateCounterClockwise, FlipTopBottom}},
+        {TPixelFormat::pf1bit, 16384, 16384, {FlipTopBottom, RotateCounterClockwise}}}},
+  };
+  const TBitmap small = MakePicture(TPixelFormat::pf8bit, 64, 32);
+  std::uint64_t alone = 0;
+  {
+    TWindowSteps window;
+    window.Load(small);
+    alone = StatusBytes("VmRSS");
+  }
+  ASSERT_GT(alone, 0u);
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TWindowSteps window;
+    window.Load(small);
+    for (const TStep& step : c.large) {
+      window.Load(MakePicture(step.format, step.width, step.height));
+      for (const auto command : step.commands) {
+        window.Command(command);
+      }
+    }
+    window.Load(small);
+    const std::uint64_t after = StatusBytes("VmRSS");
+    EXPECT_LE(after, alone + kSlack) << "resident " << alone << " bytes with the small picture "
+                                     << "alone, " << after << " after the large ones";
   }
 }
 

@@ -8,8 +8,10 @@
 #include <tuple>
 #include <vector>
 
+#include "bitmap/Bitmap.h"
 #include "imaging/TransformKernels.h"
 #include "support/BitmapFixtures.h"
+#include "support/ProcessMemory.h"
 
 void PrintTo(TSimdLevel level, std::ostream* out) {
   *out << SimdLevelName(level);
@@ -179,6 +181,43 @@ std::vector<std::tuple<TSimdLevel, int>> AllCases() {
 std::string CaseName(const testing::TestParamInfo<std::tuple<TSimdLevel, int>>& info) {
   return std::string(SimdLevelName(std::get<0>(info.param))) + "_" +
          std::to_string(std::get<1>(info.param)) + "bit";
+}
+
+// Offsets past 4 GiB must not wrap: pixels far into a plane larger than 4 GiB land right. No
+// picture the transforms take is that large (they refuse results past 2 GiB), but the kernels
+// take any plane.
+TEST(RotateKernel, AddressesPlanesBeyondFourGigabytes) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "too large for the sanitizer build";
+#endif
+  constexpr std::int32_t kWidth = 66000;
+  constexpr std::int32_t kHeight = 66000;
+  constexpr std::uint64_t kBytes = std::uint64_t{kWidth} * kHeight;
+  if (AvailableMemory() < 3 * kBytes) {
+    GTEST_SKIP() << "needs " << 3 * kBytes / (1 << 20) << " MiB of free memory";
+  }
+  TBitmap source;
+  source.SetPixelFormat(TPixelFormat::pf8bit);
+  source.SetSize(kWidth, kHeight);
+  TBitmap target = source.BlankOfSize(kHeight, kWidth);
+  const struct {
+    std::int32_t x, y;
+    std::uint8_t value;
+  } kMarks[] = {{0, 0, 1},
+                {kWidth - 1, 0, 2},
+                {0, kHeight - 1, 3},
+                {kWidth - 1, kHeight - 1, 4},
+                {12345, 65999, 5}};
+  for (const auto& m : kMarks) {
+    SetPixel(source, m.x, m.y, m.value);
+  }
+  GetTransformKernels(DetectSimdLevel())
+      .ForBits(8)
+      .rotate({source.ConstScanLine(0), source.RowStride()},
+              {target.ScanLine(0), target.RowStride()}, kWidth, kHeight);
+  for (const auto& m : kMarks) {
+    EXPECT_EQ(GetPixel(target, m.y, kWidth - 1 - m.x), m.value);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(EverySupportedLevel, KernelTest, testing::ValuesIn(AllCases()), CaseName);

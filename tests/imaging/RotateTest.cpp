@@ -163,7 +163,8 @@ TEST(RotateCounterClockwise, LeavesNothingOfAnEarlierPictureInReusedStorage) {
             << "at " << x << ", " << y;
       }
       const std::uint8_t* row = rotated.ConstScanLine(y);
-      const std::size_t whole = static_cast<std::size_t>(side) * rotated.BitsPerPixel() / 8;
+      const std::size_t whole =
+          static_cast<std::size_t>(side) * static_cast<std::size_t>(rotated.BitsPerPixel()) / 8;
       const auto lastByteMask = static_cast<std::uint8_t>(
           whole < rotated.RowBytes() ? 0xFF >> (side * rotated.BitsPerPixel() % 8) : 0);
       if (lastByteMask != 0) {
@@ -205,37 +206,6 @@ TEST(RotateCounterClockwise, RefusesWhatMemoryCannotHoldAndChangesNothing) {
   EXPECT_EQ(bitmap.Height(), 1000);
   EXPECT_TRUE(bitmap.SharesImageWith(shown));
   EXPECT_EQ(Pixels(bitmap), before);
-}
-
-// Offsets past 4 GiB must not wrap: pixels far into a picture larger than 4 GiB land right.
-TEST(RotateCounterClockwise, HandlesPicturesBeyondFourGigabytes) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "too large for the sanitizer build";
-#endif
-  constexpr std::int32_t kWidth = 66000;
-  constexpr std::int32_t kHeight = 66000;
-  constexpr std::uint64_t kBytes = std::uint64_t{kWidth} * kHeight;
-  if (AvailableMemory() < 3 * kBytes) {
-    GTEST_SKIP() << "needs " << 3 * kBytes / (1 << 20) << " MiB of free memory";
-  }
-  TBitmap bitmap;
-  bitmap.SetPixelFormat(TPixelFormat::pf8bit);
-  bitmap.SetSize(kWidth, kHeight);
-  const struct {
-    std::int32_t x, y;
-    std::uint8_t value;
-  } kMarks[] = {{0, 0, 1},
-                {kWidth - 1, 0, 2},
-                {0, kHeight - 1, 3},
-                {kWidth - 1, kHeight - 1, 4},
-                {12345, 65999, 5}};
-  for (const auto& m : kMarks) {
-    SetPixel(bitmap, m.x, m.y, m.value);
-  }
-  RotateCounterClockwise(bitmap);
-  for (const auto& m : kMarks) {
-    EXPECT_EQ(GetPixel(bitmap, m.y, kWidth - 1 - m.x), m.value);
-  }
 }
 
 }  // namespace

@@ -30,6 +30,7 @@ std::vector<std::uint8_t> InfoHeader(const TBmpBuilder& b) {
   Put(info, 12, b.planes, 2);
   Put(info, 14, b.bitCount, 2);
   Put(info, 16, b.compression, 4);
+  Put(info, 20, b.imageSize, 4);
   Put(info, 32, b.colorsUsed, 4);
   if (b.infoSize >= 52) {
     for (std::size_t i = 0; i < b.masks.size() && i < 4; ++i) {

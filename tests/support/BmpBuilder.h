@@ -18,6 +18,7 @@ struct TBmpBuilder {
   std::uint16_t planes = 1;
   std::uint16_t bitCount = 24;
   std::uint32_t compression = 0;
+  std::uint32_t imageSize = 0;  // the header's size of the pixel data
   std::uint32_t colorsUsed = 0;
   // Inside the header from 52 bytes on (the fourth from 56), otherwise right after it.
   std::vector<std::uint32_t> masks;

@@ -5,20 +5,29 @@
 #include <QtGui/private/qguiapplication_p.h>
 #include <QtGui/qpa/qplatformaccessibility.h>
 #include <QtGui/qpa/qplatformintegration.h>
+#include <QtGui/qpa/qplatformscreen.h>
+#include <QtGui/qpa/qplatformwindow.h>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCursor>
 #include <QDataStream>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QUrl>
+#include <QWindow>
+#include <cmath>
 #include <cstdlib>
 #include <ostream>
+#include <string>
 
 #include "bitmap/RgbaConversion.h"
 #include "support/BmpBuilder.h"
@@ -147,6 +156,7 @@ std::unique_ptr<TModalAction> AnswerNextMessage(std::shared_ptr<TShownMessage> s
           << "message box without a parent window: " << Describe(box).toStdString();
     }
     shown->overrideCursor = QGuiApplication::overrideCursor() != nullptr;
+    shown->flags = box->windowFlags();
     if (QAbstractButton* ok = box->button(QMessageBox::Ok)) {
       ok->click();
     } else {
@@ -180,6 +190,15 @@ int TAccessibleEventRecorder::Count(const QObject* object, QAccessible::Event ty
     count += event.object == object && event.type == type ? 1 : 0;
   }
   return count;
+}
+
+int TAccessibleEventRecorder::LastIndex(const QObject* object, QAccessible::Event type) const {
+  for (std::size_t i = events_.size(); i-- > 0;) {
+    if (events_[i].object == object && events_[i].type == type) {
+      return static_cast<int>(i);
+    }
+  }
+  return -1;
 }
 
 TAccessibleImage AccessibleImage(QWidget* widget) {
@@ -225,11 +244,89 @@ std::shared_ptr<std::vector<Qt::CursorShape>> RecordCursorOnPictureChange(TMainF
   return shapes;
 }
 
+std::shared_ptr<TShownMessage> LoadByDrop(TMainForm& form, const QString& path) {
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(path)});
+  const QPoint spot(300, 200);
+  QDragEnterEvent enter(spot, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&form, &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDropEvent drop(spot, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&form, &drop);
+  EXPECT_TRUE(drop.isAccepted());
+
+  auto shown = std::make_shared<TShownMessage>();
+  const auto answered = AnswerNextMessage(shown);
+  // The load runs once the drop has been answered.
+  for (int i = 0; i < 5; ++i) {
+    QApplication::processEvents();
+  }
+  return answered->Ran() ? shown : nullptr;
+}
+
 std::unique_ptr<TMainForm> ShowMainForm() {
   auto form = std::make_unique<TMainForm>();
   form->show();
   EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
   return form;
+}
+
+QString NamedSequences(std::initializer_list<QKeySequence::StandardKey> keys) {
+  QStringList names;
+  for (const QKeySequence::StandardKey key : keys) {
+    for (const QKeySequence& sequence : QKeySequence::keyBindings(key)) {
+      names << sequence.toString(QKeySequence::NativeText);
+    }
+  }
+  return names.join(QStringLiteral(" or "));
+}
+
+void ExpectDialogFrame(Qt::WindowFlags flags) {
+  EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Dialog);
+  EXPECT_TRUE(flags.testFlags(Qt::WindowTitleHint | Qt::WindowCloseButtonHint))
+      << std::hex << flags.toInt();
+  // Without the customising hint, the window system may add buttons of its own.
+  EXPECT_TRUE(flags.testFlag(Qt::CustomizeWindowHint)) << std::hex << flags.toInt();
+  EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
+                        Qt::WindowFullscreenButtonHint))
+      << std::hex << flags.toInt();
+}
+
+void ExpectFrameWithinAvailableArea(const QWidget& window) {
+  const QPlatformWindow* platformWindow =
+      window.windowHandle() != nullptr ? window.windowHandle()->handle() : nullptr;
+  ASSERT_NE(platformWindow, nullptr) << "the window is not shown";
+  ASSERT_NE(window.screen(), nullptr);
+  const QRect area = window.screen()->handle()->availableGeometry();
+  const QMargins border = platformWindow->frameMargins();
+  const QRect frame = platformWindow->geometry().marginsAdded(border);
+  const qreal ratio = window.devicePixelRatioF();
+  const QSize least = window.minimumSize() * ratio;
+  const int slack = static_cast<int>(std::ceil(3 * ratio));
+  SCOPED_TRACE("device frame " + std::to_string(frame.x()) + "," + std::to_string(frame.y()) + " " +
+               std::to_string(frame.width()) + " x " + std::to_string(frame.height()) + " in " +
+               std::to_string(area.x()) + "," + std::to_string(area.y()) + " " +
+               std::to_string(area.width()) + " x " + std::to_string(area.height()));
+  // One direction: the frame's first and last pixels, the area's, and the least frame's length.
+  const auto expectWithin = [slack](int first, int last, int areaFirst, int areaLast,
+                                    int leastLength) {
+    EXPECT_GE(first, areaFirst);
+    if (leastLength <= areaLast - areaFirst + 1) {
+      EXPECT_LE(last, areaLast);
+    } else {
+      EXPECT_LE(first, areaFirst + slack);
+    }
+  };
+  {
+    SCOPED_TRACE("across");
+    expectWithin(frame.left(), frame.right(), area.left(), area.right(),
+                 least.width() + border.left() + border.right());
+  }
+  {
+    SCOPED_TRACE("down");
+    expectWithin(frame.top(), frame.bottom(), area.top(), area.bottom(),
+                 least.height() + border.top() + border.bottom());
+  }
 }
 
 TBitmap MakeColourful(std::int32_t width, std::int32_t height) {

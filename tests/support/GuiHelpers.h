@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QKeySequence>
 #include <QMessageBox>
 #include <QPointer>
 #include <QRgb>
@@ -13,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,7 +68,16 @@ struct TShownMessage {
   QPointer<QWidget> parent;
   // Whether an override cursor (the wait cursor) was up while the box showed.
   bool overrideCursor = false;
+  Qt::WindowFlags flags;
 };
+
+// The sequences the platform binds to standard keys, as tooltips name them: "Ctrl+O", or
+// "Ctrl+Q or Ctrl+W" for several.
+QString NamedSequences(std::initializer_list<QKeySequence::StandardKey> keys);
+
+// Checks that a dialog's window flags give it a title and a close button, and nothing to
+// minimise or maximise it.
+void ExpectDialogFrame(Qt::WindowFlags flags);
 
 // Answers the next message box with its OK button and records what it showed into `shown`.
 // A box shown while the program has a window open must belong to a window; one without a
@@ -84,6 +95,8 @@ class TAccessibleEventRecorder {
 
   // How many events of `type` were told of `object`.
   int Count(const QObject* object, QAccessible::Event type) const;
+  // The place of the last event of `type` told of `object` among all events told, or -1.
+  int LastIndex(const QObject* object, QAccessible::Event type) const;
 
  private:
   struct TEvent {
@@ -112,12 +125,21 @@ void TypeFileName(QFileDialog& dialog, const QString& text);
 void OpenInFileDialog(QWidget* modal, const QString& path);
 void CancelFileDialog(QWidget* modal);
 
+// Drops a file onto the window and answers the message that may follow. Returns the message,
+// or null when none came.
+std::shared_ptr<TShownMessage> LoadByDrop(TMainForm& form, const QString& path);
+
 // The override cursor's shape each time the form's picture changes, in place of the image
 // view's own handling of the change (the view shows nothing new).
 std::shared_ptr<std::vector<Qt::CursorShape>> RecordCursorOnPictureChange(TMainForm& form);
 
 // The form shown on screen, laid out, at its designed size.
 std::unique_ptr<TMainForm> ShowMainForm();
+
+// Checks, in device pixels as the platform has them, that a shown window's frame lies within
+// its screen's available area; in a direction where even the window's least frame does not
+// fit, that it starts where the area does, give or take the rounding of a few pixels.
+void ExpectFrameWithinAvailableArea(const QWidget& window);
 
 // A 24-bit picture in which every pixel has its own colour.
 TBitmap MakeColourful(std::int32_t width, std::int32_t height);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cinttypes>
 #include <cstdio>
 #include <fstream>
 
@@ -30,6 +31,33 @@ std::uint64_t StatusBytes(const std::string& field) {
   return ProcFieldBytes("/proc/self/status", field);
 }
 
+std::uint64_t HugePageBytesAt(const void* address) {
+  const auto at = reinterpret_cast<std::uintptr_t>(address);
+  std::ifstream smaps("/proc/self/smaps");
+  std::string line;
+  bool inside = false;
+  while (std::getline(smaps, line)) {
+    std::uintptr_t start = 0;
+    std::uintptr_t end = 0;
+    // A mapping's first line: "start-end perms offset ...", in hexadecimal.
+    if (std::sscanf(line.c_str(), "%" SCNxPTR "-%" SCNxPTR " ", &start, &end) == 2 &&
+        line.find(':') > line.find(' ')) {
+      inside = start <= at && at < end;
+      continue;
+    }
+    std::uint64_t kib = 0;
+    if (inside && std::sscanf(line.c_str(), "AnonHugePages: %" SCNu64 " kB", &kib) == 1) {
+      return kib * 1024;
+    }
+  }
+  return 0;
+}
+
+std::uint64_t MinorFaults() {
+  rusage usage{};
+  return getrusage(RUSAGE_THREAD, &usage) == 0 ? static_cast<std::uint64_t>(usage.ru_minflt) : 0;
+}
+
 std::uint64_t AvailableMemory() {
   return ProcFieldBytes("/proc/meminfo", "MemAvailable");
 }
@@ -50,18 +78,22 @@ bool StartPeakCount(std::uint64_t& before) {
   return before > 0 && StatusBytes("VmHWM") <= before + kSlack;
 }
 
-bool AddressSpaceLimitsApply() {
+bool UnderAddressSanitizer() {
 #if defined(__SANITIZE_ADDRESS__)
-  return false;
+  return true;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
+  return true;
+#else
   return false;
-#else
-  return true;
 #endif
 #else
-  return true;
+  return false;
 #endif
+}
+
+bool AddressSpaceLimitsApply() {
+  return !UnderAddressSanitizer();
 }
 
 bool SucceedsWithAddressSpace(std::uint64_t extra, const std::function<bool()>& body) {

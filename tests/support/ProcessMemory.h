@@ -8,6 +8,14 @@
 // read.
 std::uint64_t StatusBytes(const std::string& field);
 
+// Bytes of transparent huge pages in the mapping that holds `address` (AnonHugePages in
+// /proc/self/smaps); 0 where there are none or it cannot be read.
+std::uint64_t HugePageBytesAt(const void* address);
+
+// Page faults this thread has taken that needed no reading from disk (a fresh page, or one
+// mapped again), since it started.
+std::uint64_t MinorFaults();
+
 // The memory the system can still give without swapping (MemAvailable); 0 where unknown.
 std::uint64_t AvailableMemory();
 
@@ -17,6 +25,10 @@ bool ResetPeak();
 // Starts the peak count over and puts the present size (VmRSS) in `before`; false where the
 // count did not really start over, so that a bound on the peak would say nothing.
 bool StartPeakCount(std::uint64_t& before);
+
+// Whether the program runs under AddressSanitizer, whose shadow memory and quarantine count
+// as resident memory.
+bool UnderAddressSanitizer();
 
 // Whether a limit on the address space means what it says: not under AddressSanitizer, whose
 // shadow memory takes terabytes of it.

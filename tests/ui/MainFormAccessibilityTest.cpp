@@ -4,8 +4,10 @@
 #include <QAccessible>
 #include <QApplication>
 
+#include "controls/Announcement.h"
 #include "controls/Button.h"
 #include "controls/CheckBox.h"
+#include "controls/Shortcut.h"
 #include "support/GuiHelpers.h"
 #include "ui/main.h"
 #include "view/Image.h"
@@ -18,12 +20,27 @@ QAccessibleInterface* Accessible(QWidget* widget) {
   return accessible;
 }
 
+// The form's announcement, or null while it has announced nothing.
+TAnnouncement* AnnouncementOf(const TMainForm& form) {
+  return form.findChild<TAnnouncement*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+// What the form announced last; empty while it has announced nothing.
+QString Announced(const TMainForm& form) {
+  const TAnnouncement* announcement = AnnouncementOf(form);
+  return announcement != nullptr ? announcement->accessibleName() : QString();
+}
+
 TEST(MainFormAccessibility, TheWindowIsAWindowNamedByItsCaption) {
   const auto form = ShowMainForm();
   QAccessibleInterface* window = Accessible(form.get());
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(window->role(), QAccessible::Window);
   EXPECT_EQ(window->text(QAccessible::Name), QStringLiteral("Main Form"));
+  // The window has no button to close it but its frame's: its description names the keys.
+  EXPECT_EQ(window->text(QAccessible::Description),
+            NamedSequences({QKeySequence::Quit, QKeySequence::Close}) +
+                QStringLiteral(" closes the window"));
 }
 
 TEST(MainFormAccessibility, EachControlIsFoundByRoleAndByTheCaptionItShows) {
@@ -31,14 +48,19 @@ TEST(MainFormAccessibility, EachControlIsFoundByRoleAndByTheCaptionItShows) {
   const struct {
     QAbstractButton* control;
     QAccessible::Role role;
-    const char* description;
+    QString description;
   } kControls[] = {
-      {form->btnLoad, QAccessible::Button, "Load a Windows bitmap (BMP) file"},
-      {form->btnFlipV, QAccessible::Button, "Vertical flip: mirror left to right"},
-      {form->btnFlipH, QAccessible::Button, "Horizontal flip: mirror top to bottom"},
-      {form->btnRotate, QAccessible::Button, "Turn a quarter turn counter-clockwise"},
-      {form->chbStretch, QAccessible::CheckBox, "Stretch the picture to fill the window"},
-      {form->chbCenter, QAccessible::CheckBox, "Center the picture in the window"},
+      {form->btnLoad, QAccessible::Button,
+       QStringLiteral("Load a Windows bitmap (BMP) file (%1)")
+           .arg(NamedSequences({QKeySequence::Open}))},
+      {form->btnFlipV, QAccessible::Button, QStringLiteral("Vertical flip: mirror left to right")},
+      {form->btnFlipH, QAccessible::Button,
+       QStringLiteral("Horizontal flip: mirror top to bottom")},
+      {form->btnRotate, QAccessible::Button,
+       QStringLiteral("Turn a quarter turn counter-clockwise")},
+      {form->chbStretch, QAccessible::CheckBox,
+       QStringLiteral("Stretch the picture to fill the window")},
+      {form->chbCenter, QAccessible::CheckBox, QStringLiteral("Center the picture in the window")},
   };
   for (const auto& c : kControls) {
     SCOPED_TRACE(c.control->objectName().toStdString());
@@ -48,12 +70,15 @@ TEST(MainFormAccessibility, EachControlIsFoundByRoleAndByTheCaptionItShows) {
     // A voice-control user says what the control shows.
     EXPECT_TRUE(accessible->text(QAccessible::Name).contains(c.control->text()))
         << accessible->text(QAccessible::Name).toStdString();
-    EXPECT_EQ(accessible->text(QAccessible::Description), QString::fromUtf8(c.description));
+    EXPECT_EQ(accessible->text(QAccessible::Description), c.description);
+    EXPECT_EQ(StandingDescription(*c.control), c.description);
     EXPECT_FALSE(accessible->state().invisible);
   }
 }
 
-TEST(MainFormAccessibility, ThePictureIsDescribedAfterEachLoadAndCommand) {
+// The picture is described to the image's listeners, and announced wherever the focus is, as
+// a screen reader presents only changes to what has the focus.
+TEST(MainFormAccessibility, ThePictureIsDescribedAndAnnouncedAfterEachLoadAndCommand) {
   QTemporaryDir dir;
   const QString path = WriteFile(dir, QStringLiteral("wide.bmp"), Paletted8BitFileBytes(127, 64));
   const auto form = ShowMainForm();
@@ -87,7 +112,42 @@ TEST(MainFormAccessibility, ThePictureIsDescribedAfterEachLoadAndCommand) {
     EXPECT_EQ(picture->text(QAccessible::Description), QString::fromUtf8(step.description));
     EXPECT_EQ(picture->imageInterface()->imageDescription(), QString::fromUtf8(step.description));
     EXPECT_EQ(events.Count(form->Image1, QAccessible::DescriptionChanged), ++announced);
+    EXPECT_EQ(Announced(*form), QString::fromUtf8(step.description));
+    EXPECT_EQ(events.Count(AnnouncementOf(*form), QAccessible::ObjectShow), announced);
   }
+  // A mirrored picture reads as before, and the announcement says that the command ran.
+  form->btnFlipH->click();
+  EXPECT_EQ(events.Count(AnnouncementOf(*form), QAccessible::ObjectShow), ++announced);
+}
+
+TEST(MainFormAccessibility, ACommandBeforeAnyLoadSaysThatThereIsNoPicture) {
+  const auto form = ShowMainForm();
+  form->btnRotate->click();
+  EXPECT_EQ(Announced(*form), QStringLiteral("No picture"));
+}
+
+TEST(MainFormAccessibility, AFailedLoadSaysOnlyItsMessage) {
+  QTemporaryDir dir;
+  const QString picture = WriteFile(dir, QStringLiteral("a.bmp"), Paletted8BitFileBytes(5, 3));
+  const QString icon = WriteFile(dir, QStringLiteral("a.ico"), IconFileBytes());
+  const auto form = ShowMainForm();
+  const auto picked =
+      WhenModalOpens([picture](QWidget* modal) { OpenInFileDialog(modal, picture); });
+  form->btnLoad->click();
+  ASSERT_TRUE(picked->Ran());
+  const TAccessibleEventRecorder events;
+  auto shown = std::make_shared<TShownMessage>();
+  auto answered = std::make_shared<std::unique_ptr<TModalAction>>();
+  const auto refused = WhenModalOpens([icon, shown, answered](QWidget* modal) {
+    *answered = AnswerNextMessage(shown);
+    OpenInFileDialog(modal, icon);
+  });
+  form->btnLoad->click();
+  ASSERT_TRUE(refused->Ran());
+  ASSERT_TRUE(*answered && (*answered)->Ran());
+  EXPECT_EQ(shown->text, QStringLiteral("You can only load Bitmaps (*.BMP) files"));
+  EXPECT_EQ(events.Count(AnnouncementOf(*form), QAccessible::ObjectShow), 0);
+  EXPECT_EQ(Announced(*form), QString::fromUtf8("5 \u00D7 3 pixels, 8-bit paletted"));
 }
 
 TEST(MainFormAccessibility, AFailedCommandAnnouncesNothing) {
@@ -102,6 +162,7 @@ TEST(MainFormAccessibility, AFailedCommandAnnouncesNothing) {
   form->btnRotate->click();
   ASSERT_TRUE(answered->Ran());
   EXPECT_EQ(events.Count(form->Image1, QAccessible::DescriptionChanged), 0);
+  EXPECT_EQ(Announced(*form), QString());
   EXPECT_EQ(Accessible(form->Image1)->text(QAccessible::Description),
             QStringLiteral("6 \u00D7 4 pixels, 32-bit custom layout"));
 }

@@ -156,10 +156,24 @@ TEST(MainFormPlacement, TheWholeWindowLiesWithinTheScreensAvailableArea) {
   if (area.contains(designed)) {
     EXPECT_EQ(form->pos(), designed.topLeft());
   } else {
-    EXPECT_EQ(form->pos(), QPoint(std::min(192, area.right() + 1 - frame.width()),
-                                  std::min(107, area.bottom() + 1 - frame.height())));
+    // Moved up to the far edges; at a ratio above 1 the area's figures stand for a device pixel
+    // less than they may mean, which may cost a pixel more.
+    const QPoint expected(std::min(192, area.right() + 1 - frame.width()),
+                          std::min(107, area.bottom() + 1 - frame.height()));
+    const int slack = form->devicePixelRatioF() > 1 ? 1 : 0;
+    EXPECT_LE((form->pos() - expected).manhattanLength(), slack)
+        << "at " << form->pos().x() << "," << form->pos().y();
   }
   ExpectStripControlsVisible(*form);
+}
+
+// Also run at fractional scale factors and on smaller screens at every factor, where the window
+// does not fit at its designed place or size: its frame's device pixels lie within the
+// available area's, although both are known to it only in pixels rounded from them.
+TEST(MainFormPlacement, TheFramesDevicePixelsLieWithinTheAvailableArea) {
+  const auto form = ShowMainForm();
+  QApplication::processEvents();
+  ExpectFrameWithinAvailableArea(*form);
 }
 
 TEST(MainFormLayout, TabGoesThroughTheCommandsInOrder) {
@@ -208,18 +222,20 @@ TEST(MainFormLayout, CommandsHaveTooltipsAndEveryControlAnAccessibleName) {
   const auto form = ShowMainForm();
   const struct {
     const QWidget* control;
-    const char* toolTip;
+    QString toolTip;
   } kTips[] = {
-      {form->btnLoad, "Load a Windows bitmap (BMP) file"},
-      {form->btnFlipV, "Mirror left to right"},
-      {form->btnFlipH, "Mirror top to bottom"},
-      {form->btnRotate, "Turn a quarter turn counter-clockwise"},
-      {form->chbStretch, "Stretch the picture to fill the window"},
-      {form->chbCenter, "Center the picture in the window"},
+      // Load names its shortcut, as the platform writes it.
+      {form->btnLoad, QStringLiteral("Load a Windows bitmap (BMP) file (%1)")
+                          .arg(NamedSequences({QKeySequence::Open}))},
+      {form->btnFlipV, QStringLiteral("Mirror left to right")},
+      {form->btnFlipH, QStringLiteral("Mirror top to bottom")},
+      {form->btnRotate, QStringLiteral("Turn a quarter turn counter-clockwise")},
+      {form->chbStretch, QStringLiteral("Stretch the picture to fill the window")},
+      {form->chbCenter, QStringLiteral("Center the picture in the window")},
   };
   for (const auto& tip : kTips) {
     SCOPED_TRACE(tip.control->objectName().toStdString());
-    EXPECT_EQ(tip.control->toolTip(), QString::fromLatin1(tip.toolTip));
+    EXPECT_EQ(tip.control->toolTip(), tip.toolTip);
   }
   for (QWidget* widget : form->findChildren<QWidget*>()) {
     SCOPED_TRACE(widget->objectName().toStdString());

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QMimeData>
@@ -34,27 +33,6 @@ std::shared_ptr<TShownMessage> LoadThroughDialog(TMainForm& form, const QString&
   const bool messaged = *answered && (*answered)->Ran();
   answered->reset();  // no message came: stop waiting for one
   return messaged ? shown : nullptr;
-}
-
-// Drops a file onto the window and answers the message that may follow.
-std::shared_ptr<TShownMessage> LoadByDrop(TMainForm& form, const QString& path) {
-  QMimeData data;
-  data.setUrls({QUrl::fromLocalFile(path)});
-  const QPoint spot(300, 200);
-  QDragEnterEvent enter(spot, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(&form, &enter);
-  EXPECT_TRUE(enter.isAccepted());
-  QDropEvent drop(spot, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(&form, &drop);
-  EXPECT_TRUE(drop.isAccepted());
-
-  auto shown = std::make_shared<TShownMessage>();
-  const auto answered = AnswerNextMessage(shown);
-  // The load runs once the drop has been answered.
-  for (int i = 0; i < 5; ++i) {
-    QApplication::processEvents();
-  }
-  return answered->Ran() ? shown : nullptr;
 }
 
 void ExpectLoadRefusedMessage(const TMainForm& form, const std::shared_ptr<TShownMessage>& shown) {
@@ -95,6 +73,9 @@ TEST(MainFormLoad, OtherPictureTypesAreRefusedAndThePreviousPictureStays) {
       {"a metafile", WriteFile(dir, QStringLiteral("plan.wmf"), MetafileBytes())},
       {"a cut-off bitmap",
        WriteFile(dir, QStringLiteral("cut.bmp"), QByteArray("BM\x36\0\0\0", 6))},
+      {"an OS/2 bitmap array",
+       WriteFile(dir, QStringLiteral("array.bmp"),
+                 QByteArray("BA\x44\0\0\0\0\0\0\0\0\0\0\0", 14) + Paletted8BitFileBytes(2, 2))},
   };
   for (const auto& file : kFiles) {
     for (const bool hadPicture : {false, true}) {

@@ -1,23 +1,30 @@
 #pragma once
 
-#include <array>
+// Part of the kernel bodies (see Vectors128.h): helpers for reversing a row of 1- or 4-bit
+// pixels a whole byte at a time. Reverse the bytes and the pixels inside each byte, then shift
+// the row left by the bits that followed the last pixel, which the reversal brought to the
+// front.
+
 #include <cstddef>
 #include <cstdint>
 
-// Helpers for reversing a row of 1- or 4-bit pixels a whole byte at a time: reverse the
-// bytes and the pixels inside each byte, then shift the row left by the bits that followed
-// the last pixel, which the reversal brought to the front.
+namespace FLIPSIDE_SIMD_LEVEL {
+namespace {
+
+struct TByteTable {
+  std::uint8_t bytes[256];
+};
 
 // Each byte with its pixels of `Bits` bits in reverse order.
 template <int Bits>
-constexpr std::array<std::uint8_t, 256> kReversedInByte = [] {
-  std::array<std::uint8_t, 256> table{};
+constexpr TByteTable kReversedInByte = [] {
+  TByteTable table{};
   for (unsigned byte = 0; byte < 256; ++byte) {
     unsigned reversed = 0;
     for (unsigned i = 0; i < 8; i += Bits) {
       reversed = (reversed << Bits) | ((byte >> i) & ((1u << Bits) - 1));
     }
-    table[byte] = static_cast<std::uint8_t>(reversed);
+    table.bytes[byte] = static_cast<std::uint8_t>(reversed);
   }
   return table;
 }();
@@ -35,18 +42,17 @@ inline TPackedRow PackedRowOf(std::size_t count, int bits) {
 }
 
 // Reverses the order of the bytes in row[0, bytes), mapping each through `table`.
-inline void ReverseBytesThrough(std::uint8_t* row, std::size_t bytes,
-                                const std::array<std::uint8_t, 256>& table) {
+inline void ReverseBytesThrough(std::uint8_t* row, std::size_t bytes, const TByteTable& table) {
   std::uint8_t* left = row;
   std::uint8_t* right = row + bytes;
   while (right - left >= 2) {
     --right;
     const std::uint8_t l = *left;
-    *left++ = table[*right];
-    *right = table[l];
+    *left++ = table.bytes[*right];
+    *right = table.bytes[l];
   }
   if (left < right) {
-    *left = table[*left];
+    *left = table.bytes[*left];
   }
 }
 
@@ -59,3 +65,6 @@ inline void ShiftBitsLeftFrom(std::uint8_t* row, std::size_t from, std::size_t b
   }
   row[bytes - 1] = static_cast<std::uint8_t>(row[bytes - 1] << shift);
 }
+
+}  // namespace
+}  // namespace FLIPSIDE_SIMD_LEVEL

@@ -1,0 +1,325 @@
+#pragma once
+
+// The mirror kernels, written once against the vector layer (Vectors128.h) and compiled once
+// per level into FLIPSIDE_SIMD_LEVEL::kMirrorKernels.
+//
+// A row is reversed in place by exchanging reversed chunks from its two ends. Once fewer than
+// two chunks are left, one more pair of overlapping chunks finishes the row if one chunk
+// fits: both chunks of a pair are loaded before either is stored, and a byte that both cover
+// gets the same value from each. What is left goes to the next narrower register, at last to
+// the portable code. The packed formats reverse whole bytes, and the pixels inside each byte,
+// then shift the row into place (see PackedRow.h).
+
+#include <cstddef>
+#include <cstdint>
+
+#include "imaging/KernelTables.h"
+#include "imaging/MirrorKernels.h"
+#include "imaging/x86/PackedRow.h"
+
+namespace FLIPSIDE_SIMD_LEVEL {
+namespace {
+
+// A shuffle order or table of 16 bytes, one lane's.
+struct TByteOrder {
+  uint8_t bytes[16];
+};
+
+// The order that reverses the pixels of PixelBytes bytes in the first Bytes of a lane.
+template <size_t PixelBytes, size_t Bytes>
+constexpr TByteOrder kPixelReversal = [] {
+  TByteOrder order{};
+  constexpr size_t kPixels = Bytes / PixelBytes;
+  for (size_t k = 0; k < 16; ++k) {
+    order.bytes[k] = static_cast<uint8_t>(
+        k < Bytes ? (kPixels - 1 - k / PixelBytes) * PixelBytes + k % PixelBytes : 0x80);
+  }
+  return order;
+}();
+
+// Each nibble's reverse, in the upper half of a byte and in the lower.
+constexpr TByteOrder kNibbleReversedHigh = {{0x00, 0x80, 0x40, 0xC0, 0x20, 0xA0, 0x60, 0xE0, 0x10,
+                                             0x90, 0x50, 0xD0, 0x30, 0xB0, 0x70, 0xF0}};
+constexpr TByteOrder kNibbleReversedLow = {
+    {0x0, 0x8, 0x4, 0xC, 0x2, 0xA, 0x6, 0xE, 0x1, 0x9, 0x5, 0xD, 0x3, 0xB, 0x7, 0xF}};
+
+// The pixels inside each byte reversed (Bits 1 or 4); whole bytes (8) stay as they are.
+template <int Bits, typename V>
+typename V::TReg ReverseInBytes(typename V::TReg v) {
+  const auto low = V::Bytes(0x0F);
+  if constexpr (Bits == 1) {
+    // Each nibble's reverse, from a table, moved to the other half of its byte.
+    return V::Or(V::Shuffle(V::EveryLane(kNibbleReversedHigh.bytes), V::And(v, low)),
+                 V::Shuffle(V::EveryLane(kNibbleReversedLow.bytes),
+                            V::And(V::template WordsRight<4>(v), low)));
+  } else if constexpr (Bits == 4) {
+    return V::Or(V::And(V::template WordsRight<4>(v), low),
+                 V::AndNot(low, V::template WordsLeft<4>(v)));
+  } else {
+    return v;
+  }
+}
+
+// Chunks of kBytes bytes: Exchange(left, right) stores the reversed chunk at right to left
+// and the reversed chunk at left to right. Bits is 1 or 4 for the bytes of packed rows.
+
+// One register: each lane reversed, then the lanes.
+template <typename V, size_t PixelBytes, int Bits = 8>
+struct TChunk {
+  static constexpr size_t kBytes = V::kBytes;
+  static constexpr size_t kLaneBytes = V::kBytes < 16 ? V::kBytes : 16;
+
+  typename V::TReg order_ = V::EveryLane(kPixelReversal<PixelBytes, kLaneBytes>.bytes);
+
+  typename V::TReg Reverse(typename V::TReg v) const {
+    return ReverseInBytes<Bits, V>(V::ReverseLanes(V::Shuffle(v, order_)));
+  }
+  void Exchange(uint8_t* left, uint8_t* right) const {
+    const auto a = V::Load(left);
+    const auto b = V::Load(right);
+    V::Store(left, Reverse(b));
+    V::Store(right, Reverse(a));
+  }
+};
+
+// 3-byte pixels, 16 per lane in three registers: lane l of register k holds bytes 48 l + 16 k
+// on, and each register of the reversed 48 bytes gathers its bytes from two or three of the
+// source registers, one shuffle each. The masks stay in registers for a whole row.
+struct TTripleShuffles {
+  uint8_t mask[3][3][16];
+  bool used[3][3];
+};
+
+constexpr TTripleShuffles kTripleShuffles = [] {
+  TTripleShuffles s{};
+  for (size_t out = 0; out < 3; ++out) {
+    for (size_t in = 0; in < 3; ++in) {
+      for (size_t k = 0; k < 16; ++k) {
+        const size_t byte = 16 * out + k;
+        const size_t from = 45 - 3 * (byte / 3) + byte % 3;
+        const bool here = from / 16 == in;
+        s.mask[out][in][k] = static_cast<uint8_t>(here ? from % 16 : 0x80);
+        s.used[out][in] = s.used[out][in] || here;
+      }
+    }
+  }
+  return s;
+}();
+
+template <typename V>
+struct TTripleChunk {
+  using TReg = typename V::TReg;
+  static constexpr size_t kBytes = 48 * V::kLanes;
+
+  TReg masks_[3][3];
+
+  TTripleChunk() {
+    for (size_t o = 0; o < 3; ++o) {
+      for (size_t i = 0; i < 3; ++i) {
+        masks_[o][i] = V::EveryLane(kTripleShuffles.mask[o][i]);
+      }
+    }
+  }
+
+  void Reverse(const TReg (&in)[3], TReg (&out)[3]) const {
+    for (size_t o = 0; o < 3; ++o) {
+      out[o] = V::Zero();
+      for (size_t i = 0; i < 3; ++i) {
+        if (kTripleShuffles.used[o][i]) {
+          out[o] = V::Or(out[o], V::Shuffle(in[i], masks_[o][i]));
+        }
+      }
+    }
+  }
+
+  void Exchange(uint8_t* left, uint8_t* right) const {
+    TReg a[3];
+    TReg b[3];
+    V::LoadThirds(left, a);
+    V::LoadThirds(right, b);
+    TReg reversed[3];
+    Reverse(b, reversed);
+    V::StoreThirdsLanesReversed(left, reversed);
+    Reverse(a, reversed);
+    V::StoreThirdsLanesReversed(right, reversed);
+  }
+};
+
+// Reverses row[0, bytes) with Chunk as far as it goes, then moves row and bytes to the middle
+// that is left.
+template <typename Chunk>
+void ReverseByChunks(uint8_t*& row, size_t& bytes) {
+  if (bytes < Chunk::kBytes) {
+    return;
+  }
+  const Chunk chunk;
+  size_t done = 0;
+  for (; bytes - 2 * done >= 2 * Chunk::kBytes; done += Chunk::kBytes) {
+    chunk.Exchange(row + done, row + bytes - done - Chunk::kBytes);
+  }
+  if (bytes - 2 * done >= Chunk::kBytes) {
+    chunk.Exchange(row + done, row + bytes - done - Chunk::kBytes);
+    bytes = 0;
+    return;
+  }
+  row += done;
+  bytes -= 2 * done;
+}
+
+// Reverses the pixels of PixelBytes bytes in row[0, bytes).
+template <size_t PixelBytes>
+void ReverseWholePixels(uint8_t* row, size_t bytes) {
+  TVectors::ForEach([&](auto width) {
+    using V = decltype(width);
+    if constexpr (PixelBytes == 3) {
+      if constexpr (V::kBytes >= 16) {
+        ReverseByChunks<TTripleChunk<V>>(row, bytes);
+      }
+    } else {
+      ReverseByChunks<TChunk<V, PixelBytes>>(row, bytes);
+    }
+  });
+  ReversePixels(row, bytes / PixelBytes, static_cast<int>(PixelBytes));
+}
+
+template <size_t PixelBytes>
+void ReversePixelRow(uint8_t* row, size_t count) {
+  ReverseWholePixels<PixelBytes>(row, PixelBytes * count);
+}
+
+// Reverses the bytes of row[0, bytes) and the pixels of Bits bits inside each.
+template <int Bits>
+void ReverseBytes(uint8_t* row, size_t bytes) {
+  TVectors::ForEach(
+      [&](auto width) { ReverseByChunks<TChunk<decltype(width), 1, Bits>>(row, bytes); });
+  ReverseBytesThrough(row, bytes, kReversedInByte<Bits>);
+}
+
+// Shifts row[0, bytes) left by `shift` bits (1 to 7), zero into the end. Each register takes
+// its own bytes and the next one's leading bits, which that register's round stores later.
+void ShiftBitsLeft(uint8_t* row, size_t bytes, unsigned shift) {
+  size_t k = 0;
+  TVectors::ForEach([&](auto width) {
+    using V = decltype(width);
+    if constexpr (V::kBytes >= 16) {
+      const auto high = V::Bytes(static_cast<uint8_t>(0xFF << shift));
+      const auto low = V::Bytes(static_cast<uint8_t>(0xFF >> (8 - shift)));
+      for (; k + V::kBytes + 1 <= bytes; k += V::kBytes) {
+        const auto here = V::Load(row + k);
+        const auto next = V::Load(row + k + 1);
+        V::Store(row + k, V::Or(V::And(V::WordsLeft(here, shift), high),
+                                V::And(V::WordsRight(next, 8 - shift), low)));
+      }
+    }
+  });
+  ShiftBitsLeftFrom(row, k, bytes, shift);
+}
+
+template <int Bits>
+void ReversePackedRow(uint8_t* row, size_t count) {
+  if (count < 2) {
+    return;
+  }
+  const TPackedRow layout = PackedRowOf(count, Bits);
+  uint8_t& last = row[layout.bytes - 1];
+  const auto after = static_cast<uint8_t>(last & ((1u << layout.pad) - 1));
+  ReverseBytes<Bits>(row, layout.bytes);
+  if (layout.pad != 0) {
+    ShiftBitsLeft(row, layout.bytes, layout.pad);
+    last = static_cast<uint8_t>(last | after);
+  }
+}
+
+// Row exchanges: whole 64-byte blocks, then pieces of each width from both ends of what is
+// left, as in the reversal: every piece is loaded before any of its pair is stored, so no byte
+// is exchanged twice.
+
+// bytes from V::kBytes to 2 V::kBytes: a piece from each end, overlapping in the middle.
+template <typename V>
+void SwapEnds(uint8_t* a, uint8_t* b, size_t bytes) {
+  const auto aHead = V::Load(a);
+  const auto aTail = V::Load(a + bytes - V::kBytes);
+  const auto bHead = V::Load(b);
+  const auto bTail = V::Load(b + bytes - V::kBytes);
+  V::Store(a, bHead);
+  V::Store(a + bytes - V::kBytes, bTail);
+  V::Store(b, aHead);
+  V::Store(b + bytes - V::kBytes, aTail);
+}
+
+void SwapRowsSimd(uint8_t* a, uint8_t* b, size_t bytes) {
+  using W = TVectors::TWidest;
+  constexpr size_t kPerBlock = 64 / W::kBytes;
+  size_t k = 0;
+  for (; k + 64 <= bytes; k += 64) {
+    typename W::TReg x[kPerBlock];
+    typename W::TReg y[kPerBlock];
+    for (size_t j = 0; j < kPerBlock; ++j) {
+      x[j] = W::Load(a + k + W::kBytes * j);
+      y[j] = W::Load(b + k + W::kBytes * j);
+    }
+    for (size_t j = 0; j < kPerBlock; ++j) {
+      W::Store(a + k + W::kBytes * j, y[j]);
+      W::Store(b + k + W::kBytes * j, x[j]);
+    }
+  }
+  a += k;
+  b += k;
+  bytes -= k;
+  // Fewer than 64 bytes are left and the widths halve, so a register narrower than 32 bytes
+  // fits twice at most once: two pieces of it, then what is left from both ends of the next.
+  TVectors::ForEach([&](auto width) {
+    using V = decltype(width);
+    if constexpr (2 * V::kBytes < 64) {
+      if (bytes >= 2 * V::kBytes) {
+        SwapEnds<V>(a, b, 2 * V::kBytes);
+        a += 2 * V::kBytes;
+        b += 2 * V::kBytes;
+        bytes -= 2 * V::kBytes;
+      }
+    }
+    if (bytes >= V::kBytes) {
+      SwapEnds<V>(a, b, bytes);
+      bytes = 0;
+    }
+  });
+  if (bytes != 0) {
+    SwapRows(a, b, bytes);
+  }
+}
+
+// The rows of the lower half are taken bottom up, which the processor's own prefetching
+// follows poorly: the row two exchanges ahead is asked for here. Measured, that makes the
+// exchange of pictures in the caches 1.3 to 2 times faster, and costs nothing on larger ones.
+void PrefetchRowAhead(TPlane plane, std::int32_t height, std::int32_t r, size_t rowBytes) {
+  constexpr std::int32_t kAhead = 2;
+  if (r + kAhead >= height / 2) {
+    return;
+  }
+  const uint8_t* row = plane.rows + static_cast<size_t>(height - 1 - r - kAhead) * plane.stride;
+  for (size_t k = 0; k < rowBytes; k += 64) {
+    _mm_prefetch(reinterpret_cast<const char*>(row + k), _MM_HINT_T0);
+  }
+}
+
+void FlipRowsSimd(TPlane plane, std::int32_t height, size_t rowBytes) {
+  for (std::int32_t r = 0; r < height / 2; ++r) {
+    PrefetchRowAhead(plane, height, r, rowBytes);
+    SwapRowsSimd(plane.rows + static_cast<size_t>(r) * plane.stride,
+                 plane.rows + static_cast<size_t>(height - 1 - r) * plane.stride, rowBytes);
+  }
+}
+
+}  // namespace
+
+constexpr TMirrorKernels kMirrorKernels = {
+    .flipRows = FlipRowsSimd,
+    .bits1 = ReversePackedRow<1>,
+    .bits4 = ReversePackedRow<4>,
+    .bits8 = ReversePixelRow<1>,
+    .bits16 = ReversePixelRow<2>,
+    .bits24 = ReversePixelRow<3>,
+    .bits32 = ReversePixelRow<4>,
+};
+
+}  // namespace FLIPSIDE_SIMD_LEVEL

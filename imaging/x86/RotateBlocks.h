@@ -1,0 +1,164 @@
+#pragma once
+
+// Part of the rotation body (RotateBody.h): blocks of pixels transposed in registers.
+//
+// A block type has kBits (bits per pixel), kColumns and kRows (its size in pixels),
+// kReadSlack and kStageSlack, and Transpose(src, srcStride, dst, dstStride), which reads
+// kColumns x kRows pixels at src (rows srcStride apart) and writes them as kColumns staged
+// rows of kRows pixels, the rightmost source column first, row k at dst + k * dstStride. A
+// block may write up to kStageSlack bytes past the end of its rows, which the next block of
+// the row or the stage's slack takes, and it reads at most kReadSlack pixels past its
+// columns. A register of kLanes lanes takes kLanes times the rows of one lane: lane l holds
+// the rows of the l-th group.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace FLIPSIDE_SIMD_LEVEL {
+namespace {
+
+// One round of the interleaving transpose of N registers of N elements per lane: log2(N)
+// rounds of interleaving register i with register i + N/2 turn rows into columns, in each
+// lane apart.
+template <typename V, size_t ElementBytes, size_t N>
+void InterleaveRound(typename V::TReg (&v)[N]) {
+  typename V::TReg t[N];
+  for (size_t i = 0; i < N / 2; ++i) {
+    t[2 * i] = V::template Unpack<ElementBytes, false>(v[i], v[i + N / 2]);
+    t[2 * i + 1] = V::template Unpack<ElementBytes, true>(v[i], v[i + N / 2]);
+  }
+  for (size_t i = 0; i < N; ++i) {
+    v[i] = t[i];
+  }
+}
+
+template <typename V, size_t ElementBytes, size_t N>
+void TransposeLanes(typename V::TReg (&v)[N]) {
+  for (size_t round = 1; round < N; round *= 2) {
+    InterleaveRound<V, ElementBytes, N>(v);
+  }
+}
+
+// Whole lanes of pixels of 1, 2 or 4 bytes, N pixels from each of N rows per lane.
+template <typename V, size_t ElementBytes>
+struct TLanesBlock {
+  static constexpr size_t N = 16 / ElementBytes;
+  static constexpr size_t kBits = 8 * ElementBytes, kColumns = N, kRows = N * V::kLanes;
+  static constexpr size_t kReadSlack = 0, kStageSlack = 0;
+  static void Transpose(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStride) {
+    typename V::TReg v[N];
+    for (size_t j = 0; j < N; ++j) {
+      v[j] = V::LoadLanes(src + j * srcStride, N * srcStride);
+    }
+    TransposeLanes<V, ElementBytes, N>(v);
+    for (size_t c = 0; c < N; ++c) {
+      V::Store(dst + (N - 1 - c) * dstStride, v[c]);
+    }
+  }
+};
+
+// 24-bit pixels widened to 32 bits and back, four to a lane.
+constexpr uint8_t kWidenTriples[16] = {0, 1, 2, 0x80, 3, 4,  5,  0x80,
+                                       6, 7, 8, 0x80, 9, 10, 11, 0x80};
+constexpr uint8_t kNarrowToTriples[16] = {0,  1,  2,  4,  5,    6,    8,    9,
+                                          10, 12, 13, 14, 0x80, 0x80, 0x80, 0x80};
+
+// 24-bit pixels are widened to 32 bits, transposed as such and narrowed again; each row load
+// takes 16 bytes for 12.
+template <typename V>
+struct TTriplesBlock {
+  static constexpr size_t kBits = 24, kColumns = 4, kRows = 4 * V::kLanes;
+  static constexpr size_t kReadSlack = 2, kStageSlack = V::kBytes - 12 * V::kLanes;
+  static void Transpose(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStride) {
+    const auto widen = V::EveryLane(kWidenTriples);
+    const auto narrow = V::EveryLane(kNarrowToTriples);
+    typename V::TReg v[4];
+    for (size_t j = 0; j < 4; ++j) {
+      v[j] = V::Shuffle(V::LoadLanes(src + j * srcStride, 4 * srcStride), widen);
+    }
+    TransposeLanes<V, 4, 4>(v);
+    for (size_t c = 0; c < 4; ++c) {
+      V::Store(dst + (3 - c) * dstStride, V::JoinTwelves(V::Shuffle(v[c], narrow)));
+    }
+  }
+};
+
+// Packed pixels: 16 rows of 16 bytes per lane transposed as bytes, then split into pixel
+// columns. For 1 bit, the top bits of a column's 16 bytes are one pixel column of 16 rows, and
+// the byte mask of those bits, stored as it is, is the column's two target bytes when the rows
+// are loaded so that byte j of the mask holds row BitRow(j); for 4 bits, the nibbles of
+// neighbouring rows pair up into target bytes.
+
+// Bit j of a little-endian mask is bit 7 - j % 8 of target byte j / 8: rows 7 .. 0, 15 .. 8.
+constexpr size_t BitRow(size_t j) {
+  return j < 8 ? 7 - j : 23 - j;
+}
+
+// Loads register j of v for the columns below: row BitRow(j) of each lane's 16 rows from src
+// for 1 bit, row j for 4 bits, rows from `rows` on as zero (only a block of one lane is ever
+// cut short).
+template <typename V, size_t Bits>
+void LoadPackedRows(const uint8_t* src, size_t stride, size_t rows, typename V::TReg (&v)[16]) {
+  for (size_t j = 0; j < 16; ++j) {
+    const size_t r = Bits == 1 ? BitRow(j) : j;
+    v[j] = r < rows ? V::LoadLanes(src + r * stride, 16 * stride) : V::Zero();
+  }
+}
+
+// Calls emit(x, mask) for the 128 pixel columns of v, whose register j holds row BitRow(j) of
+// each lane's 16; mask holds the two target bytes of column x for each lane.
+template <typename V, typename Emit>
+void EmitBitColumns(typename V::TReg (&v)[16], Emit emit) {
+  TransposeLanes<V, 1, 16>(v);
+  for (size_t b = 0; b < 16; ++b) {
+    auto column = v[b];
+    for (size_t k = 0; k < 8; ++k) {
+      emit(8 * b + k, V::MoveMask(column));
+      column = V::AddBytes(column, column);
+    }
+  }
+}
+
+// Calls emit(b, pairs) for b < 16, pairs holding the eight target bytes of each lane's pixel
+// column 2 b in its lower half and those of column 2 b + 1 in its upper half; register j of v
+// holds row j of each lane's 16.
+template <typename V, typename Emit>
+void EmitNibbleColumns(typename V::TReg (&v)[16], Emit emit) {
+  const auto low = V::Words(0x000F);
+  const auto high = V::Words(0x00F0);
+  TransposeLanes<V, 1, 16>(v);
+  for (size_t b = 0; b < 16; ++b) {
+    // Each 16-bit word holds a byte of rows 2k and 2k + 1.
+    const auto pairs = v[b];
+    const auto left = V::Or(V::And(pairs, high), V::And(V::template WordsRight<12>(pairs), low));
+    const auto right = V::Or(V::And(V::template WordsLeft<4>(pairs), high),
+                             V::And(V::template WordsRight<8>(pairs), low));
+    emit(b, V::PackWords(left, right));
+  }
+}
+
+// Pixels of Bits (1 or 4) bits, 16 bytes from each of 16 rows per lane.
+template <typename V, size_t Bits>
+struct TPackedBlock {
+  static constexpr size_t kBits = Bits, kColumns = 128 / Bits, kRows = 16 * V::kLanes;
+  static constexpr size_t kReadSlack = 0, kStageSlack = 0;
+  static void Transpose(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStride) {
+    typename V::TReg v[16];
+    LoadPackedRows<V, Bits>(src, srcStride, kRows, v);
+    uint8_t* const last = dst + (kColumns - 1) * dstStride;
+    if constexpr (Bits == 1) {
+      EmitBitColumns<V>(v, [&](size_t x, std::uint32_t mask) {
+        std::memcpy(last - x * dstStride, &mask, 2 * V::kLanes);
+      });
+    } else {
+      EmitNibbleColumns<V>(v, [&](size_t b, typename V::TReg pairs) {
+        V::StoreLowerHalf(last - 2 * b * dstStride, pairs);
+        V::StoreUpperHalf(last - (2 * b + 1) * dstStride, pairs);
+      });
+    }
+  }
+};
+
+}  // namespace
+}  // namespace FLIPSIDE_SIMD_LEVEL

@@ -1,0 +1,351 @@
+#pragma once
+
+// The rotation kernels, written once against the vector layer (Vectors128.h) and compiled once
+// per level into FLIPSIDE_SIMD_LEVEL::kRotateKernels.
+//
+// The rotation goes tile by tile: a tile of source columns x rows is transposed block by block
+// (RotateBlocks.h) into a staging buffer that stays in the first- or second-level cache, whose
+// rows then go out as runs of the target rows. Staging turns the scattered writes of a
+// transpose into runs of whole target cache lines, which large pictures write with streaming
+// stores that bypass the cache. The edges that whole blocks do not cover go to the portable
+// code, or for the packed formats to an unstaged kernel.
+//
+// Counters of columns and rows are size_t: a side may be as long as 2^31 - 1, and a counter
+// that steps past it by a tile must not wrap.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "imaging/KernelTables.h"
+#include "imaging/RotateKernels.h"
+#include "imaging/x86/RotateBlocks.h"
+
+namespace FLIPSIDE_SIMD_LEVEL {
+namespace {
+
+constexpr size_t Min(size_t a, size_t b) {
+  return a < b ? a : b;
+}
+constexpr size_t Max(size_t a, size_t b) {
+  return a < b ? b : a;
+}
+
+// Tiles: each source row gives a run of about kSourceRun bytes and each target row takes a
+// run of about kTargetRun bytes; a tile stages at most 150 KiB. Staged rows keep kCarry bytes
+// free before their pixels for the part of a cache line that the previous tile left.
+constexpr size_t kCarry = 64;
+
+template <typename Block>
+struct TTile {
+  static constexpr size_t kSourceRun = Block::kBits == 1 ? 32 : Block::kBits == 4 ? 64 : 256;
+  static constexpr size_t kTargetRun = Block::kBits < 8 ? 128 : 512;
+  static constexpr size_t kColumns = Max(Block::kColumns, kSourceRun * 8 / Block::kBits / 16 * 16);
+  static constexpr size_t kRows =
+      Max(Block::kRows, kTargetRun * 8 / Block::kBits / Block::kRows * Block::kRows);
+  static_assert(kColumns % Block::kColumns == 0 && kRows % Block::kRows == 0);
+  static constexpr size_t kStageStride =
+      kCarry + (kRows * Block::kBits / 8 + Block::kStageSlack + 63) / 64 * 64;
+  static constexpr size_t kStageBytes = kColumns * kStageStride;
+};
+
+// Byte offset of pixel x, which starts a block.
+template <typename Block>
+constexpr size_t OffsetOf(size_t x) {
+  return x * Block::kBits / 8;
+}
+
+// Rows whose stride is close to a multiple of 4 KiB share their first-level cache sets, so a
+// byte block's 16 or 32 rows evict each other before the next block of the band reads the
+// rest of their lines: an 8192-wide 8-bit picture rotated 1.5 times slower than an 8256-wide
+// one. Such bands are copied next to each other before they are transposed. Measured, only
+// the byte blocks gain from it; the others lose more to the copy than they win.
+bool RowsShareCacheSets(size_t stride) {
+  const size_t offset = stride % 4096;
+  return stride > 4096 - 64 && (offset < 64 || offset > 4096 - 64);
+}
+
+template <typename Block>
+class TBand {
+ public:
+  static constexpr size_t kStride =
+      (OffsetOf<Block>(TTile<Block>::kColumns + Block::kReadSlack) + 63) / 64 * 64;
+
+  TBand(size_t sourceStride, size_t columns)
+      : sourceStride_(sourceStride),
+        gather_(Block::kBits == 8 && RowsShareCacheSets(sourceStride)),
+        bytes_(OffsetOf<Block>(columns + Block::kReadSlack)) {}
+
+  size_t Stride() const { return gather_ ? kStride : sourceStride_; }
+
+  // The band whose top row is at source, copied where that helps.
+  const uint8_t* Rows(const uint8_t* source) {
+    if (!gather_) {
+      return source;
+    }
+    for (size_t r = 0; r < Block::kRows; ++r) {
+      std::memcpy(rows_ + r * kStride, source + r * sourceStride_, bytes_);
+    }
+    return rows_;
+  }
+
+ private:
+  size_t sourceStride_;
+  bool gather_;
+  size_t bytes_;
+  alignas(64) uint8_t rows_[Block::kRows * kStride];
+};
+
+// Transposes the columns x rows pixels of one tile, whole blocks, into the stage. Out of line:
+// inlined into the tile loop, the blocks' registers spill in two-operand SSE code (measured,
+// 7 % more instructions for an 8-bit rotation).
+template <typename Block>
+__attribute__((noinline)) void StageTile(const uint8_t* source, size_t sourceStride, size_t columns,
+                                         size_t rows, uint8_t* stage) {
+  constexpr size_t kStride = TTile<Block>::kStageStride;
+  uint8_t* const firstStaged = stage + kCarry + (columns - Block::kColumns) * kStride;
+  TBand<Block> band(sourceStride, columns);
+  for (size_t y = 0; y < rows; y += Block::kRows) {
+    const uint8_t* in = band.Rows(source + y * sourceStride);
+    uint8_t* staged = firstStaged + OffsetOf<Block>(y);
+    for (size_t x = 0; x < columns; x += Block::kColumns) {
+      Block::Transpose(in + OffsetOf<Block>(x), band.Stride(), staged - x * kStride, kStride);
+    }
+  }
+}
+
+// Bytes from p to the next cache-line boundary, 0 on one.
+size_t ToLineEnd(const uint8_t* p) {
+  return (64 - reinterpret_cast<std::uintptr_t>(p) % 64) % 64;
+}
+
+// How many bytes of a target row are written once bytes [0, upTo) of it are staged: all of
+// them when they are the last or lie within the row's first cache line, else up to the last
+// whole line.
+size_t Frontier(const uint8_t* row, size_t upTo, bool last) {
+  if (last || upTo <= ToLineEnd(row)) {
+    return upTo;
+  }
+  return upTo - (reinterpret_cast<std::uintptr_t>(row) + upTo) % 64;
+}
+
+// `bytes` bytes from src to dst: the part before the first whole cache line and after the
+// last one with ordinary stores, the whole lines with streaming stores.
+void StreamSpan(uint8_t* dst, const uint8_t* src, size_t bytes) {
+  using W = TVectors::TWidest;
+  const size_t head = Min(bytes, ToLineEnd(dst));
+  std::memcpy(dst, src, head);
+  size_t k = head;
+  for (; bytes - k >= 64; k += 64) {
+    for (size_t j = 0; j < 64; j += W::kBytes) {
+      W::Stream(dst + k + j, W::Load(src + k + j));
+    }
+  }
+  std::memcpy(dst + k, src + k, bytes - k);
+}
+
+// Writes bytes [begin, end) of a target row, staged at `staged`. Streaming stores must write
+// whole cache lines, so the end of a line that the next tile completes waits, carried to the
+// room before `staged` for the next run.
+void StreamRun(uint8_t* row, size_t begin, size_t end, bool last, uint8_t* staged) {
+  const size_t from = Frontier(row, begin, false);
+  const size_t to = Frontier(row, end, last);
+  const uint8_t* src = staged - (begin - from);
+  StreamSpan(row + from, src, to - from);
+  const size_t carry = end - to;
+  std::memmove(staged - carry, src + (to - from), carry);
+}
+
+// Runs are short, so they go inline rather than through memcpy.
+void CopyRun(uint8_t* row, size_t begin, size_t end, bool, uint8_t* staged) {
+  uint8_t* const dst = row + begin;
+  const size_t bytes = end - begin;
+  size_t k = 0;
+  for (; k + 16 <= bytes; k += 16) {
+    TVec16::Store(dst + k, TVec16::Load(staged + k));
+  }
+  std::memcpy(dst + k, staged + k, bytes - k);
+}
+
+using TWriteRun = void (*)(uint8_t* row, size_t begin, size_t end, bool last, uint8_t* staged);
+
+// From this many target bytes on, the target rows go out with streaming stores: the picture
+// does not stay in the caches anyway, and reading each target line in before overwriting it
+// would cost half as much memory traffic again.
+constexpr size_t kStreamFromBytes = size_t{4} << 20;
+
+// Prefetches the cache lines of `rows` rows of `bytes` bytes, `stride` apart from `first`,
+// spread over `calls` calls of Step.
+class TPrefetcher {
+ public:
+  TPrefetcher(const uint8_t* first, size_t stride, size_t bytes, size_t rows, size_t calls)
+      : next_(first), stride_(stride), bytes_(bytes) {
+    lines_ = (bytes + 63) / 64 * rows;
+    perCall_ = calls > 0 ? (lines_ + calls - 1) / calls : 0;
+  }
+
+  void Step() {
+    for (size_t n = 0; n < perCall_ && lines_ > 0; ++n, --lines_) {
+      _mm_prefetch(reinterpret_cast<const char*>(next_ + offset_), _MM_HINT_T0);
+      offset_ += 64;
+      if (offset_ >= bytes_) {
+        offset_ = 0;
+        next_ += stride_;
+      }
+    }
+  }
+
+ private:
+  const uint8_t* next_;
+  size_t stride_;
+  size_t bytes_;
+  size_t offset_ = 0;
+  size_t lines_ = 0;
+  size_t perCall_ = 0;
+};
+
+// The whole blocks of the picture, tile by tile: source columns [0, blockedWidth) of rows
+// [0, blockedHeight).
+template <typename Block>
+void RotateBlocks(TConstPlane source, TPlane target, size_t width, size_t blockedWidth,
+                  size_t blockedHeight) {
+  using Tile = TTile<Block>;
+  const bool stream = target.stride * width >= kStreamFromBytes;
+  const TWriteRun writeRun = stream ? StreamRun : CopyRun;
+  alignas(64) uint8_t stage[Tile::kStageBytes];
+  for (size_t x0 = 0; x0 < blockedWidth; x0 += Tile::kColumns) {
+    const size_t columns = Min(Tile::kColumns, blockedWidth - x0);
+    uint8_t* const firstRow = target.rows + (width - x0 - columns) * target.stride;
+    const uint8_t* const strip = source.rows + OffsetOf<Block>(x0);
+    for (size_t y0 = 0; y0 < blockedHeight; y0 += Tile::kRows) {
+      const size_t rows = Min(Tile::kRows, blockedHeight - y0);
+      StageTile<Block>(strip + y0 * source.stride, source.stride, columns, rows, stage);
+      // While the stage goes out, the next tile's source lines come in.
+      TPrefetcher prefetcher(strip + (y0 + rows) * source.stride, source.stride,
+                             OffsetOf<Block>(columns), Min(Tile::kRows, blockedHeight - y0 - rows),
+                             columns);
+      const size_t begin = OffsetOf<Block>(y0);
+      const size_t end = OffsetOf<Block>(y0 + rows);
+      const bool last = y0 + rows == blockedHeight;
+      uint8_t* row = firstRow;
+      for (size_t k = 0; k < columns; ++k, row += target.stride) {
+        prefetcher.Step();
+        writeRun(row, begin, end, last, stage + k * Tile::kStageStride + kCarry);
+      }
+    }
+  }
+  if (stream) {
+    _mm_sfence();
+  }
+}
+
+// The leading `bits` bits of `bytes` into out, keeping the rest of out's last byte.
+void StoreLeadingBits(uint8_t* out, const uint8_t* bytes, size_t bits) {
+  const size_t whole = bits / 8;
+  std::memcpy(out, bytes, whole);
+  if (bits % 8 != 0) {
+    const auto mask = static_cast<uint8_t>(0xFF << (8 - bits % 8));
+    out[whole] = static_cast<uint8_t>((out[whole] & ~mask) | (bytes[whole] & mask));
+  }
+}
+
+// Packed pixels without a stage, for the edges of the staged rotation: the blocks of 16 bytes
+// of 16 rows from row y0 (fewer at the bottom) and byte firstByte of each row on, in 16-byte
+// registers. The last block of a row starts 16 bytes before the row's end rather than reading
+// past it; pixels past the width are skipped, and target bits of rows past the height kept.
+template <size_t Bits>
+void RotatePackedUnstaged(TConstPlane source, TPlane target, size_t width, size_t height, size_t y0,
+                          size_t firstByte) {
+  constexpr size_t kPerByte = 8 / Bits;
+  const size_t rowBytes = (width + kPerByte - 1) / kPerByte;
+  for (size_t y = y0; y < height; y += 16) {
+    const size_t rows = Min(16, height - y);
+    const uint8_t* in = source.rows + y * source.stride;
+    uint8_t* const out = target.rows + y * Bits / 8;
+    for (size_t c0 = firstByte; c0 < rowBytes; c0 += 16) {
+      const size_t c = Min(c0, rowBytes - 16);
+      const auto store = [&](size_t x, const uint8_t* bytes) {
+        const size_t column = c * kPerByte + x;
+        if (column >= width) {
+          return;
+        }
+        uint8_t* const row = out + (width - 1 - column) * target.stride;
+        if (rows == 16) {
+          std::memcpy(row, bytes, 2 * Bits);
+        } else {
+          StoreLeadingBits(row, bytes, rows * Bits);
+        }
+      };
+      TVec16::TReg v[16];
+      LoadPackedRows<TVec16, Bits>(in + c, source.stride, rows, v);
+      if constexpr (Bits == 1) {
+        EmitBitColumns<TVec16>(v, [&](size_t x, std::uint32_t mask) {
+          uint8_t bytes[2];
+          std::memcpy(bytes, &mask, 2);
+          store(x, bytes);
+        });
+      } else {
+        EmitNibbleColumns<TVec16>(v, [&](size_t b, TVec16::TReg pairs) {
+          alignas(16) uint8_t bytes[16];
+          TVec16::Store(bytes, pairs);
+          store(2 * b, bytes);
+          store(2 * b + 1, bytes + 8);
+        });
+      }
+    }
+  }
+}
+
+// What whole blocks leave, columns blockedWidth .. width - 1 and rows blockedHeight ..
+// height - 1. For the packed formats those columns lie within the last 16 bytes of each row:
+// the blocks are at most 16 bytes wide.
+template <size_t Bits>
+void RotateEdges(TConstPlane source, TPlane target, size_t width, size_t height,
+                 size_t blockedWidth, size_t blockedHeight) {
+  if constexpr (Bits < 8) {
+    const size_t rowBytes = (width * Bits + 7) / 8;
+    if (blockedWidth < width) {
+      RotatePackedUnstaged<Bits>(source, target, width, blockedHeight, 0, rowBytes - 16);
+    }
+    RotatePackedUnstaged<Bits>(source, target, width, height, blockedHeight, 0);
+  } else {
+    // The portable kernel's regions are int32_t, as every side and count here is.
+    const auto w = static_cast<std::int32_t>(width);
+    const auto h = static_cast<std::int32_t>(height);
+    const auto bw = static_cast<std::int32_t>(blockedWidth);
+    const auto bh = static_cast<std::int32_t>(blockedHeight);
+    RotateRegionCounterClockwise(source, target, w, {bw, w, 0, h}, Bits);
+    RotateRegionCounterClockwise(source, target, w, {0, bw, bh, h}, Bits);
+  }
+}
+
+// The rotation by Block: whole blocks staged in tiles, then the edges. Packed rows too short
+// for one block go to the portable kernel.
+template <typename Block>
+void Rotate(TConstPlane source, TPlane target, std::int32_t width, std::int32_t height) {
+  const auto w = static_cast<size_t>(width);
+  const auto h = static_cast<size_t>(height);
+  if (Block::kBits < 8 && w * Block::kBits < 128) {
+    RotatePixelsCounterClockwise(source, target, width, height, Block::kBits);
+    return;
+  }
+  const size_t blockedWidth =
+      w > Block::kReadSlack ? (w - Block::kReadSlack) / Block::kColumns * Block::kColumns : 0;
+  const size_t blockedHeight = h / Block::kRows * Block::kRows;
+  RotateBlocks<Block>(source, target, w, blockedWidth, blockedHeight);
+  RotateEdges<Block::kBits>(source, target, w, h, blockedWidth, blockedHeight);
+}
+
+}  // namespace
+
+// The blocks in the level's widest registers.
+constexpr TRotateKernels kRotateKernels = {
+    .bits1 = Rotate<TPackedBlock<TVectors::TWidest, 1>>,
+    .bits4 = Rotate<TPackedBlock<TVectors::TWidest, 4>>,
+    .bits8 = Rotate<TLanesBlock<TVectors::TWidest, 1>>,
+    .bits16 = Rotate<TLanesBlock<TVectors::TWidest, 2>>,
+    .bits24 = Rotate<TTriplesBlock<TVectors::TWidest>>,
+    .bits32 = Rotate<TLanesBlock<TVectors::TWidest, 4>>,
+};
+
+}  // namespace FLIPSIDE_SIMD_LEVEL
