@@ -318,20 +318,46 @@ template <int kRows, bool kFresh>
   AddNarrowBody(wide, narrow, bytes);
 }
 
-// Plain lookups: AVX2's gathers are slower here.
+// Plain lookups (AVX2's gathers are slower here), four pixels stored as three words: stores
+// that overlap cost twice as much.
 void ExpandIndices(std::uint8_t* out, const std::uint8_t* row, std::uint64_t x, std::size_t count,
                    const std::uint32_t* table) {
   const std::uint8_t* in = row + x;
-  for (std::size_t i = 0; i < count; ++i) {
-    std::memcpy(out + 3 * i, &table[in[i]], 4);
+  std::size_t i = 0;
+  for (; i + 4 <= count; i += 4, out += 12) {
+    const std::uint32_t a = table[in[i]];
+    const std::uint32_t b = table[in[i + 1]];
+    const std::uint32_t c = table[in[i + 2]];
+    const std::uint32_t d = table[in[i + 3]];
+    // Three stores of their own: one of all three words would go through the stack.
+    const std::uint32_t first = a | b << 24;
+    const std::uint32_t second = b >> 8 | c << 16;
+    const std::uint32_t third = c >> 16 | d << 8;
+    std::memcpy(out, &first, 4);
+    std::memcpy(out + 4, &second, 4);
+    std::memcpy(out + 8, &third, 4);
+  }
+  for (; i < count; ++i, out += 3) {
+    std::memcpy(out, &table[in[i]], 4);
   }
 }
 
 void ExpandNibbles(std::uint8_t* out, const std::uint8_t* row, std::uint64_t x, std::size_t count,
                    const std::uint64_t* pairs) {
   const std::uint8_t* in = row + x / 2;
-  for (std::size_t i = 0; i < (count + 1) / 2; ++i) {
-    std::memcpy(out + 6 * i, &pairs[in[i]], 8);
+  const std::size_t bytes = (count + 1) / 2;
+  std::size_t i = 0;
+  // Two bytes, four pixels, as 12 bytes.
+  for (; i + 2 <= bytes; i += 2, out += 12) {
+    const std::uint64_t first = pairs[in[i]];
+    const std::uint64_t second = pairs[in[i + 1]];
+    const std::uint64_t low = first | second << 48;
+    const auto high = static_cast<std::uint32_t>(second >> 16);
+    std::memcpy(out, &low, 8);
+    std::memcpy(out + 8, &high, 4);
+  }
+  if (i < bytes) {
+    std::memcpy(out, &pairs[in[i]], 8);
   }
 }
 
