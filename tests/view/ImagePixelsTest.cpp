@@ -228,14 +228,17 @@ TEST(ImagePixels, StretchingAveragesWhenReducingAndRepeatsWhenEnlarging) {
   }
   view->Picture().AssignBitmap(lines);
   ExpectShows(*view, lines);
-  // Four pixels enlarged to the view: exactly four blocks with nothing in between.
+  // Four pixels enlarged to the view: exactly four blocks with nothing in between, each screen
+  // pixel the picture pixel under its centre. Across an odd number of device pixels (as at
+  // scale 1.25) the middle pixel's centre lies on the edge between two: it takes the right or
+  // lower one, as Qt gives a pixel whose centre an edge runs through.
   const TBitmap quad = MakeColourful(2, 2);
   view->Picture().AssignBitmap(quad);
   QApplication::processEvents();
   const QImage grab = view->grab().toImage();
   for (int y = 0; y < area.height(); ++y) {
     for (int x = 0; x < area.width(); ++x) {
-      const QRgb want = ColourAt(quad, x * 2 / area.width(), y * 2 / area.height());
+      const QRgb want = ColourAt(quad, (2 * x + 1) / area.width(), (2 * y + 1) / area.height());
       ASSERT_EQ(grab.pixel(x, y), want) << x << "," << y;
     }
   }
