@@ -1,11 +1,13 @@
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -137,6 +139,36 @@ void BM_StretchHuge(benchmark::State& state, TPixelFormat format, std::int32_t s
   }
 }
 
+// A resize of a stretched picture whose scaling takes many slices: the time until the exact
+// result shows, and the longest turn of the event loop meanwhile (a slice of the scaling with
+// what else the turn did), which is how long the window may take to answer a click.
+void BM_RescaleInSlices(benchmark::State& state) {
+  TBitmap picture;
+  picture.SetPixelFormat(TPixelFormat::pf1bit);
+  const TPaletteEntry palette[] = {{255, 255, 255}, {0, 0, 0}};
+  picture.SetPalette(palette);
+  picture.SetSize(65537, 65537);
+  const auto view = ShowView(state, picture, true, false);
+  if (!view) {
+    return;
+  }
+  double longest = 0;
+  int step = 0;
+  for (auto _ : state) {
+    view->resize(kViewSize + QSize(step % 2, (step + 1) % 2));
+    ++step;
+    view->repaint();
+    QElapsedTimer turn;
+    turn.start();
+    while (view->Rescaling()) {
+      QApplication::processEvents();
+      longest = std::max(longest, static_cast<double>(turn.nsecsElapsed()) / 1e6);
+      turn.restart();
+    }
+  }
+  state.counters["longest_turn_ms"] = longest;
+}
+
 void BM_Memcpy(benchmark::State& state) {
   const TBitmap picture = MakePicture();
   const std::size_t bytes = picture.RowStride() * static_cast<std::size_t>(kSide);
@@ -175,6 +207,10 @@ BENCHMARK_CAPTURE(BM_StretchHuge, onebit, TPixelFormat::pf1bit, 65537)
     ->UseRealTime();
 BENCHMARK_CAPTURE(BM_StretchHuge, thirtytwo, TPixelFormat::pf32bit, 23000)
     ->Name("Window/stretch after a resize/pf32bit/23000x23000 zero pages")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_RescaleInSlices)
+    ->Name("Window/rescale in slices after a resize/pf1bit/65537x65537 zero pages")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_Memcpy)

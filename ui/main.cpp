@@ -70,6 +70,11 @@ TMainForm::TMainForm(QWidget* parent) : TForm(parent), form_(std::make_unique<Ui
   setMinimumSize(2 * Panel1->width(), Panel1->childrenRect().bottom() + 1 + TPanel::kBevelWidth);
   readyStorage_.setInterval(0);
   connect(&readyStorage_, &QTimer::timeout, this, [this] {
+    // The stretched picture's scaling, under the wait cursor, goes first: readying storage
+    // in turns with its slices made it half as long again, or longer.
+    if (Image1->Rescaling()) {
+      return;
+    }
     if (Image1->Picture().Bitmap().PrepareForTransform(kReadySlice)) {
       readyStorage_.stop();
     }

@@ -67,7 +67,7 @@ class TMainForm : public TForm {
 
   std::unique_ptr<TBitmap> WorkBitmap;
   // Readies, in the idle time after the picture changes, the storage the next command's
-  // picture will take, a slice at a time.
+  // picture will take, a slice at a time, once the stretched picture is scaled.
   QTimer readyStorage_;
   std::unique_ptr<Ui::TMainForm> form_;
 };

@@ -4,35 +4,26 @@
 #include <cstdint>
 #include <optional>
 
+#include <QElapsedTimer>
 #include <QPaintEvent>
 #include <QPainter>
 
-#include "controls/WaitCursor.h"
 #include "view/PictureDescription.h"
 #include "view/QtImage.h"
+#include "view/Rescale.h"
 
 namespace {
 
-// Pictures up to this many pixels are scaled at once after a resize, as that takes a few
-// milliseconds; larger ones wait until the resizing pauses for kResizePause.
-constexpr std::int64_t kQuickScalePixels = std::int64_t{4} << 20;
-constexpr int kResizePause = 80;  // ms
-
-// From this many pixels in the picture or in the view, scaling takes long enough to be seen.
-constexpr std::int64_t kLongScalePixels = std::int64_t{1} << 22;
-
-std::int64_t Pixels(const QSize& size) {
-  return std::int64_t{size.width()} * size.height();
-}
-
-// The picture scaled to `size`, under the wait cursor where that takes long enough to be seen.
-QImage ScaleShowingWork(const TBitmap& bitmap, const TRowConverter& converter, QSize size) {
-  std::optional<TWaitCursor> waiting;
-  if (std::max(std::int64_t{bitmap.Width()} * bitmap.Height(), Pixels(size)) >= kLongScalePixels) {
-    waiting.emplace();
-  }
-  return ScaledToQImage(bitmap, converter, size);
-}
+// A slice of rescaling takes about this long, so that the window answers within a few of them.
+constexpr double kSliceMs = 20;
+// The speed of a first slice, before any is measured, in units of the scaler's work (about a
+// byte read) a millisecond: the slowest layout's in an optimised build, so that a picture of a
+// few megabytes shows scaled at once. A slower build only makes its first slices longer.
+constexpr double kFirstWorkPerMs = 1 << 20;
+// A slice's work grows at most this much over the last one measured, against a measurement
+// that a quiet moment made too fast; shorter work says little about the rate.
+constexpr double kMostGrowth = 4;
+constexpr double kShortestMeasuredMs = 2;
 
 // The device pixels a rectangle covers under `toDevice` (a move and a scale): those whose
 // centres lie inside it, an edge through a centre giving the pixel to the right or below. Qt
@@ -46,16 +37,19 @@ QRect CoveredPixels(const QTransform& toDevice, const QRect& rect) {
 
 }  // namespace
 
-TImage::TImage(QWidget* parent) : QWidget(parent) {
+TImage::TImage(QWidget* parent) : QWidget(parent), workPerMs_(kFirstWorkPerMs) {
   picture_.SetOnChange([this] { PictureChanged(); });
-  rescale_.setSingleShot(true);
-  rescale_.setInterval(kResizePause);
-  connect(&rescale_, &QTimer::timeout, this, &TImage::Rescale);
+  slice_.setSingleShot(true);
+  slice_.setInterval(0);
+  connect(&slice_, &QTimer::timeout, this, &TImage::RescaleSlice);
 }
+
+TImage::~TImage() = default;
 
 void TImage::SetStretch(bool stretch) {
   if (stretch != stretch_) {
     stretch_ = stretch;
+    StopRescale();
     update();
   }
 }
@@ -68,10 +62,13 @@ void TImage::SetCenter(bool center) {
 }
 
 void TImage::PictureChanged() {
+  StopRescale();
   stretchedImage_ = QImage();
+  stretchedExact_ = false;
+  // Another picture may take another time a byte.
+  workPerMs_ = kFirstWorkPerMs;
   shownPart_ = QImage();
   shownPartRect_ = QRect();
-  rescale_.stop();
   const TBitmap& bitmap = picture_.Bitmap();
   converter_.reset();
   if (!bitmap.Empty()) {
@@ -167,28 +164,82 @@ void TImage::PaintStretched(QPainter& painter, const QSize& area) {
   if (area.isEmpty()) {
     return;
   }
-  if (stretchedImage_.size() != area) {
-    const TBitmap& bitmap = picture_.Bitmap();
-    const std::int64_t pixels = std::int64_t{bitmap.Width()} * bitmap.Height();
-    if (stretchedImage_.isNull() || pixels <= kQuickScalePixels) {
-      rescale_.stop();
-      stretchedImage_ = QImage();
-      stretchedImage_ = ScaleShowingWork(bitmap, *converter_, area);
-    } else {
-      rescale_.start();  // the last result, scaled, until the resizing pauses
-    }
+  if (!(stretchedExact_ && stretchedImage_.size() == area) &&
+      !(rescale_ && rescale_->Size() == area)) {
+    StartRescale(area);
   }
-  painter.drawImage(QRect(QPoint(0, 0), area), stretchedImage_);
+  if (!stretchedImage_.isNull()) {
+    painter.drawImage(QRect(QPoint(0, 0), area), stretchedImage_);
+  }
 }
 
-void TImage::Rescale() {
-  if (!stretch_ || !converter_ || stretchedImage_.size() == DeviceSize()) {
+void TImage::hideEvent(QHideEvent* event) {
+  StopRescale();
+  QWidget::hideEvent(event);
+}
+
+// A scaling for the view's size, in place of any other: done at once where it fits a slice,
+// else started, with a likeness to show until it is done where nothing was shown before.
+void TImage::StartRescale(QSize size) {
+  StopRescale();
+  auto rescale = std::make_unique<TRescale>(picture_.Bitmap(), *converter_, size);
+  const double work = static_cast<double>(rescale->Work());
+  if (work <= workPerMs_ * kSliceMs) {
+    QElapsedTimer clock;
+    clock.start();
+    rescale->Step(~std::uint64_t{0});
+    Measured(work, clock);
+    stretchedImage_ = rescale->Image();
+    stretchedExact_ = true;
+    return;
+  }
+  if (stretchedImage_.isNull()) {
+    stretchedImage_ = rescale->Likeness();
+    stretchedExact_ = false;
+  }
+  rescale_ = std::move(rescale);
+  waiting_.emplace();
+  slice_.start();
+}
+
+void TImage::RescaleSlice() {
+  if (!rescale_) {
+    return;
+  }
+  if (rescale_->Size() != DeviceSize()) {
+    // Resized since: the next paint starts over for the new size.
+    StopRescale();
+    update();
     return;
   }
   try {
-    stretchedImage_ = QImage();
-    stretchedImage_ = ScaleShowingWork(picture_.Bitmap(), *converter_, DeviceSize());
+    const double work = workPerMs_ * kSliceMs;
+    QElapsedTimer clock;
+    clock.start();
+    if (!rescale_->Step(static_cast<std::uint64_t>(work))) {
+      Measured(work, clock);
+      slice_.start();
+      return;
+    }
+    stretchedImage_ = rescale_->Image();
+    stretchedExact_ = true;
   } catch (...) {
+    // Out of memory for the scaler's rows: the last result stays.
   }
+  StopRescale();
   update();
+}
+
+// The rate of `work` units done since `clock` started, where that is long enough to measure.
+void TImage::Measured(double work, const QElapsedTimer& clock) {
+  const double ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+  if (ms >= kShortestMeasuredMs) {
+    workPerMs_ = std::min(work / ms, workPerMs_ * kMostGrowth);
+  }
+}
+
+void TImage::StopRescale() {
+  slice_.stop();
+  rescale_.reset();
+  waiting_.reset();
 }

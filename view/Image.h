@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <optional>
 
 #include <QImage>
@@ -10,16 +12,23 @@
 #include <QWidget>
 
 #include "bitmap/RowConversion.h"
+#include "controls/WaitCursor.h"
 #include "view/Picture.h"
 #include "view/PictureAccessible.h"
+
+class QElapsedTimer;
+class TRescale;
 
 // Shows a picture: stretched to fill the view without keeping its proportions when Stretch is
 // on (Stretch wins over Center); otherwise at its own size, one picture pixel per device
 // pixel, centred when Center is on and in the top-left corner when not. The view paints
 // nothing else, so what lies behind it shows wherever the picture does not cover it or is
 // transparent. Painting costs what the view shows: only the visible part of the picture is
-// converted, and a stretched picture is scaled once per size of the view. For assistive
-// technology it is an image described by its picture.
+// converted, and a stretched picture is scaled once per size of the view. A scaling that takes
+// longer than a slice of the event loop goes on in slices, between which the window answers
+// events, under the wait cursor; meanwhile the last result shows, stretched to the new size
+// (a likeness of the picture where there is none yet), and a new size or picture starts it
+// over. For assistive technology it is an image described by its picture.
 class TImage : public QWidget, public TAccessiblePicture {
   Q_OBJECT
   Q_PROPERTY(bool Stretch READ Stretch WRITE SetStretch)
@@ -42,8 +51,15 @@ class TImage : public QWidget, public TAccessiblePicture {
   QString PictureDescription() const override;
   QRect ShownPictureRect() const override;
 
+  // Whether a stretched picture is being scaled for the view's size, in slices: until it is
+  // done, what shows is the last result or a likeness.
+  bool Rescaling() const noexcept { return rescale_ != nullptr; }
+
+  ~TImage() override;
+
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
   void PictureChanged();
@@ -56,7 +72,10 @@ class TImage : public QWidget, public TAccessiblePicture {
   // Painting in device pixels of the view, `area` of them; `dirty` is what needs painting.
   void PaintOwnSize(QPainter& painter, const QSize& area, const QRect& dirty);
   void PaintStretched(QPainter& painter, const QSize& area);
-  void Rescale();
+  void StartRescale(QSize size);
+  void RescaleSlice();
+  void Measured(double work, const QElapsedTimer& clock);
+  void StopRescale();
 
   TPicture picture_;
   std::optional<TRowConverter> converter_;
@@ -64,10 +83,17 @@ class TImage : public QWidget, public TAccessiblePicture {
   // in the picture: repaints of what it holds only draw it again.
   QImage shownPart_;
   QRect shownPartRect_;
-  // The picture scaled for a stretched view, for the size it was scaled to; after a resize it
-  // is drawn scaled once more until the resizing pauses.
+  // What the stretched view shows: the picture scaled to the size it was scaled to (or a
+  // likeness, where stretchedExact_ is false), drawn scaled once more while the view has
+  // another size.
   QImage stretchedImage_;
-  QTimer rescale_;
+  bool stretchedExact_ = false;
+  // The scaling for the view's size in progress, a slice each time the timer fires, under the
+  // wait cursor; and how many units of its work a millisecond takes, as last measured.
+  std::unique_ptr<TRescale> rescale_;
+  QTimer slice_;
+  std::optional<TWaitCursor> waiting_;
+  double workPerMs_;
   bool stretch_ = false;
   bool center_ = false;
 };

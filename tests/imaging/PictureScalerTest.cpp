@@ -1,6 +1,7 @@
 // The stretched view's scaler on its own: every mix of reducing, keeping and enlarging along
-// either axis against the reference, in every layout it reads its own way, and runs of screen
-// rows asked for apart giving what the whole picture gives.
+// either axis against the reference, in every layout it reads its own way, every pixel value
+// converted exactly, runs of screen rows asked for apart and scaling in steps of any length
+// giving what the whole picture gives.
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,13 @@ struct TSize {
   std::int32_t height;
 };
 
+// A picture in a layout of one size, scaled to another.
+struct TScaling {
+  THashedLayout layout;
+  TSize from;
+  TSize to;
+};
+
 std::string Describe(THashedLayout layout, TSize from, TSize to) {
   return std::string(LayoutName(layout)) + ", " + std::to_string(from.width) + " x " +
          std::to_string(from.height) + " to " + std::to_string(to.width) + " x " +
@@ -37,11 +45,15 @@ std::vector<std::uint32_t> Scaled(TPictureScaler& scaler, std::int32_t y0, std::
   return words;
 }
 
+constexpr THashedLayout kLayouts[] = {
+    THashedLayout::k32BitJunk,  THashedLayout::k24Bit,    THashedLayout::k4Bit,
+    THashedLayout::k8Bit,       THashedLayout::k15Bit,    THashedLayout::k16Bit,
+    THashedLayout::k32BitAlpha, THashedLayout::kCustom12, THashedLayout::k1Bit};
+
 TEST(PictureScaler, MatchesTheReferenceForEveryMixOfSizes) {
-  const THashedLayout kLayouts[] = {THashedLayout::k32BitJunk, THashedLayout::k24Bit,
-                                    THashedLayout::k4Bit, THashedLayout::k32BitAlpha,
-                                    THashedLayout::k1Bit};
-  const TSize kFrom[] = {{1, 1}, {3, 7}, {64, 2}, {301, 97}};
+  // The last is reduced by 333 and 1000 rows to a screen row at some sizes, more than the
+  // scaler's narrow sums of rows hold at once.
+  const TSize kFrom[] = {{1, 1}, {3, 7}, {64, 2}, {301, 97}, {67, 1000}};
   // Down to a single screen pixel.
   const TSize kTo[] = {{1, 1}, {2, 5}, {64, 97}, {300, 3}};
   for (const THashedLayout layout : kLayouts) {
@@ -88,16 +100,14 @@ TEST(PictureScaler, ReducingAveragesTransparencyByCoverage) {
 // that repeat the row above, a picture wider than one strip of the scaler. Each run writes its
 // rows and nothing else, with the stride asked for.
 TEST(PictureScaler, RunsOfRowsGiveWhatTheWholePictureGives) {
-  const struct {
-    THashedLayout layout;
-    TSize from;
-    TSize to;
-  } kCases[] = {
+  const TScaling kCases[] = {
       {THashedLayout::k24Bit, {301, 97}, {64, 13}},  // reduced both ways, shares on the borders
       {THashedLayout::k4Bit, {5, 3}, {40, 11}},      // enlarged both ways
       {THashedLayout::k32BitAlpha, {7, 300}, {30, 41}},
-      {THashedLayout::k1Bit, {70001, 40}, {50, 9}},  // wider than a strip
+      {THashedLayout::k1Bit, {270001, 40}, {50, 9}},  // wider than a strip
       {THashedLayout::k24Bit, {66000, 5}, {70, 12}},
+      {THashedLayout::k8Bit, {66001, 6}, {70, 4}},
+      {THashedLayout::k4Bit, {70001, 3}, {3, 7}},
   };
   constexpr std::uint8_t kCanary = 0xA5;
   for (const auto& c : kCases) {
@@ -150,6 +160,174 @@ TEST(PictureScaler, RefusesNothingToScaleAndRowsOutsideThePicture) {
   }
   scaler.ScaleRows(3, 3, out, 8);  // no rows, nothing written
   EXPECT_EQ(Hex(words), Hex(std::vector<std::uint32_t>(8, 0)));
+  EXPECT_THROW(scaler.SampleRows(0, 4, out, 8), EInvalidGraphicOperation);
+}
+
+// A colour with straight alpha premultiplied, by the definition: each channel times alpha / 255,
+// rounded.
+std::uint32_t Premultiplied(std::uint32_t argb) {
+  const std::uint32_t alpha = argb >> 24;
+  std::uint32_t out = alpha << 24;
+  for (int shift = 0; shift < 24; shift += 8) {
+    out |= (((argb >> shift) & 0xFF) * alpha + 127) / 255 << shift;
+  }
+  return out;
+}
+
+// The colours the row converter gives each pixel, premultiplied, row by row: what a picture
+// shows at its own size.
+std::vector<std::uint32_t> ConvertedPixels(const TBitmap& picture) {
+  const TRowConverter converter(picture);
+  std::vector<std::uint32_t> colours;
+  for (std::int32_t y = 0; y < picture.Height(); ++y) {
+    for (std::int32_t x = 0; x < picture.Width(); ++x) {
+      colours.push_back(
+          Premultiplied(converter.At(picture.ConstScanLine(y), static_cast<std::uint64_t>(x))));
+    }
+  }
+  return colours;
+}
+
+// At its own size each screen pixel is its picture pixel, so every value a pixel can take comes
+// out exactly as the row converter gives it: all 65536 pixels of 5-5-5 and 5-6-5 bits, every
+// index of a palette, every alpha with every value of a channel.
+TEST(PictureScaler, AtItsOwnSizeEveryPixelValueComesOutExactly) {
+  const THashedLayout kCases[] = {THashedLayout::k15Bit, THashedLayout::k16Bit,
+                                  THashedLayout::k8Bit, THashedLayout::k4Bit,
+                                  THashedLayout::k32BitAlpha};
+  for (const THashedLayout layout : kCases) {
+    SCOPED_TRACE(LayoutName(layout));
+    TBitmap picture = MakeHashed(layout, 256, 256);
+    for (std::int32_t y = 0; y < 256; ++y) {
+      for (std::int32_t x = 0; x < 256; ++x) {
+        const auto value = static_cast<std::uint64_t>(y * 256 + x);
+        // With alpha: y as alpha, x as blue, the other channels from both.
+        SetPixel(picture, x, y,
+                 layout == THashedLayout::k32BitAlpha
+                     ? static_cast<std::uint64_t>(y) << 24 | (value * 7 & 0xFFFF) << 8 |
+                           static_cast<std::uint64_t>(x)
+                     : value);
+      }
+    }
+    const TRowConverter converter(picture);
+    TPictureScaler scaler(picture, converter, 256, 256);
+    EXPECT_EQ(Hex(Scaled(scaler, 0, 256)), Hex(ConvertedPixels(picture)));
+  }
+}
+
+// Sums of 255 times the rows of a screen row no longer fit 32 bits from 16843010 rows on. The
+// average down each column, by the definition, with whole-number weights (the reference would
+// take seconds over so many rows).
+TEST(PictureScaler, AveragesOfMoreRowsThan32BitSumsHoldAreExact) {
+  constexpr std::int32_t kHeight = 16843010;
+  const auto value = [](std::int64_t y, std::size_t i) {
+    return static_cast<std::uint8_t>(y % 3 == 0 ? 255 : y * 13 + static_cast<std::int64_t>(i) * 77);
+  };
+  TBitmap picture;
+  picture.SetPixelFormat(TPixelFormat::pf24bit);
+  picture.SetSize(1, kHeight);
+  std::uint8_t* bytes = picture.ScanLine(0);
+  for (std::int32_t y = 0; y < kHeight; ++y) {
+    for (std::size_t i = 0; i < 3; ++i) {
+      bytes[static_cast<std::size_t>(y) * picture.RowStride() + i] = value(y, i);
+    }
+  }
+  const TRowConverter converter(picture);
+  for (const std::int32_t to : {1, 3, 7}) {
+    SCOPED_TRACE("to " + std::to_string(to) + " rows");
+    TPictureScaler scaler(picture, converter, 1, to);
+    const std::vector<std::uint32_t> scaled = Scaled(scaler, 0, to);
+    for (std::int64_t y = 0; y < to; ++y) {
+      // Picture row s covers [s * to, (s + 1) * to), screen row y [y * kHeight, (y + 1) *
+      // kHeight).
+      std::uint64_t sums[3] = {};
+      for (std::int64_t s = y * kHeight / to; s < kHeight && s * to < (y + 1) * kHeight; ++s) {
+        const std::int64_t weight =
+            std::min((s + 1) * to, (y + 1) * kHeight) - std::max(s * to, y * kHeight);
+        for (std::size_t i = 0; i < 3; ++i) {
+          sums[i] += static_cast<std::uint64_t>(weight) * value(s, i);
+        }
+      }
+      std::uint32_t expected = 0xFF000000u;
+      for (std::size_t i = 0; i < 3; ++i) {
+        expected |= static_cast<std::uint32_t>((2 * sums[i] + kHeight) / (2 * kHeight)) << (8 * i);
+      }
+      EXPECT_EQ(Hex({scaled[static_cast<std::size_t>(y)]}), Hex({expected})) << "row " << y;
+    }
+  }
+}
+
+// Scaling in steps, however short, gives what one pass gives and does no part twice: steps of
+// one unit each take one picture row (or strip of a row), steps of a tenth of the work finish
+// in about ten, and a run of rows asked for first is gone on from.
+TEST(PictureScaler, ScalingInStepsGivesWhatOnePassGives) {
+  const TScaling kCases[] = {
+      {THashedLayout::k24Bit, {301, 97}, {64, 13}},
+      {THashedLayout::k1Bit, {270001, 7}, {50, 3}},  // strips
+      {THashedLayout::k1Bit, {33, 2000}, {7, 3}},    // counters read within a screen row
+      {THashedLayout::k8Bit, {5, 3}, {40, 11}},      // enlarged
+      {THashedLayout::k32BitAlpha, {66000, 3}, {20, 5}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(Describe(c.layout, c.from, c.to));
+    const TBitmap picture = MakeHashed(c.layout, c.from.width, c.from.height);
+    const TRowConverter converter(picture);
+    TPictureScaler whole(picture, converter, c.to.width, c.to.height);
+    const std::string expected = Hex(Scaled(whole, 0, c.to.height));
+    const std::size_t stride = static_cast<std::size_t>(c.to.width) * 4;
+    for (const std::uint64_t step : {std::uint64_t{1}, whole.Work() / 10 + 1}) {
+      SCOPED_TRACE("steps of " + std::to_string(step));
+      TPictureScaler scaler(picture, converter, c.to.width, c.to.height);
+      std::vector<std::uint32_t> words(stride / 4 * static_cast<std::size_t>(c.to.height));
+      auto* out = reinterpret_cast<std::uint8_t*>(words.data());
+      int steps = 0;
+      for (std::int32_t done = 0; done < c.to.height; ++steps) {
+        const std::int32_t now = scaler.ScaleOn(out, stride, step);
+        ASSERT_GE(now, done);
+        ASSERT_LE(steps, c.from.height * 1000);
+        done = now;
+      }
+      EXPECT_EQ(Hex(words), expected);
+      if (step == 1) {
+        EXPECT_GE(steps, std::min(c.from.height, c.to.height));
+      } else {
+        EXPECT_LE(steps, 12);
+      }
+    }
+    // After a run of rows, the steps go on below it.
+    TPictureScaler scaler(picture, converter, c.to.width, c.to.height);
+    std::vector<std::uint32_t> words(stride / 4 * static_cast<std::size_t>(c.to.height), 0);
+    auto* out = reinterpret_cast<std::uint8_t*>(words.data());
+    scaler.ScaleRows(0, 2, out, stride);
+    EXPECT_EQ(scaler.ScaleOn(out, stride, ~std::uint64_t{0}), c.to.height);
+    EXPECT_EQ(Hex(words), expected);
+  }
+}
+
+// The quick likeness shows each screen pixel as the picture pixel under its centre.
+TEST(PictureScaler, TheLikenessIsThePixelUnderEachCentre) {
+  const TSize kTo[] = {{7, 5}, {40, 11}, {301, 97}};
+  for (const THashedLayout layout : kLayouts) {
+    const TBitmap picture = MakeHashed(layout, 201, 31);
+    const std::vector<std::uint32_t> colours = ConvertedPixels(picture);
+    const TRowConverter converter(picture);
+    for (const TSize to : kTo) {
+      SCOPED_TRACE(Describe(layout, {201, 31}, to));
+      const TPictureScaler scaler(picture, converter, to.width, to.height);
+      std::vector<std::uint32_t> words(static_cast<std::size_t>(to.width * to.height));
+      scaler.SampleRows(0, to.height, reinterpret_cast<std::uint8_t*>(words.data()),
+                        static_cast<std::size_t>(to.width) * 4);
+      std::vector<std::uint32_t> expected;
+      for (std::int32_t y = 0; y < to.height; ++y) {
+        for (std::int32_t x = 0; x < to.width; ++x) {
+          const std::int32_t px = (2 * x + 1) * 201 / (2 * to.width);
+          const std::int32_t py = (2 * y + 1) * 31 / (2 * to.height);
+          expected.push_back(colours[static_cast<std::size_t>(py * 201 + px)]);
+        }
+      }
+      EXPECT_EQ(Hex(words), Hex(expected));
+    }
+  }
 }
 
 }  // namespace

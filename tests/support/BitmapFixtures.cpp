@@ -1,5 +1,6 @@
 #include "support/BitmapFixtures.h"
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -7,6 +8,21 @@
 #include "bitmap/RgbaConversion.h"
 
 namespace {
+
+// Red, green and blue, each taken modulo 256.
+using TRgb = std::array<int, 3>;
+
+// `count` palette entries, entry i the colour that `colour(i)` gives.
+template <class TColour>
+std::vector<TPaletteEntry> Palette(int count, TColour colour) {
+  std::vector<TPaletteEntry> palette;
+  for (int i = 0; i < count; ++i) {
+    const TRgb rgb = colour(i);
+    palette.push_back({static_cast<std::uint8_t>(rgb[0]), static_cast<std::uint8_t>(rgb[1]),
+                       static_cast<std::uint8_t>(rgb[2])});
+  }
+  return palette;
+}
 
 std::uint64_t PixelMask(int bits) {
   return bits >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << bits) - 1;
@@ -140,6 +156,12 @@ const char* LayoutName(THashedLayout layout) {
       return "1 bit";
     case THashedLayout::k4Bit:
       return "4 bits";
+    case THashedLayout::k8Bit:
+      return "8 bits";
+    case THashedLayout::k15Bit:
+      return "5-5-5 bits";
+    case THashedLayout::k16Bit:
+      return "5-6-5 bits";
     case THashedLayout::k24Bit:
       return "24 bits";
     case THashedLayout::k32BitJunk:
@@ -163,20 +185,23 @@ TBitmap MakeHashed(THashedLayout layout, std::int32_t width, std::int32_t height
     }
     case THashedLayout::k4Bit: {
       bitmap.SetPixelFormat(TPixelFormat::pf4bit);
-      std::vector<TPaletteEntry> palette;
-      for (int i = 0; i < 16; ++i) {
-        palette.push_back({static_cast<std::uint8_t>(i * 16),
-                           static_cast<std::uint8_t>(255 - i * 9),
-                           static_cast<std::uint8_t>(i * i)});
-      }
-      bitmap.SetPalette(palette);
+      bitmap.SetPalette(Palette(16, [](int i) { return TRgb{i * 16, 255 - i * 9, i * i}; }));
       break;
     }
-    case THashedLayout::k24Bit:
-      bitmap.SetPixelFormat(TPixelFormat::pf24bit);
+    case THashedLayout::k8Bit: {
+      bitmap.SetPixelFormat(TPixelFormat::pf8bit);
+      bitmap.SetPalette(Palette(256, [](int i) { return TRgb{i * 7, 255 - i, i * i / 3}; }));
       break;
+    }
+    case THashedLayout::k15Bit:
+    case THashedLayout::k16Bit:
+    case THashedLayout::k24Bit:
     case THashedLayout::k32BitJunk:
-      bitmap.SetPixelFormat(TPixelFormat::pf32bit);
+      // Formats whose every pixel value is a colour.
+      bitmap.SetPixelFormat(layout == THashedLayout::k15Bit   ? TPixelFormat::pf15bit
+                            : layout == THashedLayout::k16Bit ? TPixelFormat::pf16bit
+                            : layout == THashedLayout::k24Bit ? TPixelFormat::pf24bit
+                                                              : TPixelFormat::pf32bit);
       break;
     case THashedLayout::k32BitAlpha:
       bitmap.SetPixelFormat(TPixelFormat::pf32bit);

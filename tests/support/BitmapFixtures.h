@@ -44,9 +44,19 @@ TBitmap Marker();
 
 // Pictures whose pixels are a hash of their place, in the layouts that a view or a scaler reads
 // each its own way: bytes that are channels (24 bits; 32 bits whose fourth byte is junk, as
-// in bitmaps without alpha), converted pixels (4-bit indices, 12-bit custom masks, 32 bits with
-// alpha of every value), and 1-bit indices.
-enum class THashedLayout { k1Bit, k4Bit, k24Bit, k32BitJunk, k32BitAlpha, kCustom12 };
+// in bitmaps without alpha), converted pixels (4- and 8-bit indices, 5-5-5 and 5-6-5 pixels,
+// 12-bit custom masks, 32 bits with alpha of every value), and 1-bit indices.
+enum class THashedLayout {
+  k1Bit,
+  k4Bit,
+  k8Bit,
+  k15Bit,
+  k16Bit,
+  k24Bit,
+  k32BitJunk,
+  k32BitAlpha,
+  kCustom12
+};
 const char* LayoutName(THashedLayout layout);
 TBitmap MakeHashed(THashedLayout layout, std::int32_t width, std::int32_t height);
 

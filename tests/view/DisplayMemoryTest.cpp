@@ -52,6 +52,11 @@ TEST(DisplayMemory, ShowingAHugePictureInEachPlacementCostsWhatTheViewShows) {
         GTEST_SKIP() << "the peak resident size cannot be reset here";
       }
       view.Picture().AssignBitmap(picture);
+      view.repaint();
+      // A stretched picture this large is scaled in slices of the event loop.
+      while (view.Rescaling()) {
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+      }
       const QImage grab = view.grab().toImage();
       const std::uint64_t peak = StatusBytes("VmHWM");
       EXPECT_LE(peak - before, kShowLimit) << (peak - before) / kMiB << " MiB";

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QTest>
 #include <cctype>
 #include <cmath>
@@ -41,9 +42,22 @@ std::vector<QRgb> Reference(const TBitmap& bitmap, bool stretch, bool center, QS
   return expected;
 }
 
+// Paints the view and lets a stretched picture's scaling run to its end, as the event loop does
+// slice by slice.
+void LetScalingFinish(TImage& view) {
+  QApplication::processEvents();
+  view.repaint();
+  QElapsedTimer waited;
+  waited.start();
+  while (view.Rescaling() && waited.elapsed() < 60000) {
+    QApplication::processEvents(QEventLoop::AllEvents, 50);
+  }
+  ASSERT_FALSE(view.Rescaling()) << "still scaling after a minute";
+}
+
 // Grabs the view and compares every pixel the picture covers with the reference.
 void ExpectShows(TImage& view, const TBitmap& bitmap) {
-  QApplication::processEvents();
+  LetScalingFinish(view);
   const QImage grab = view.grab().toImage().convertToFormat(QImage::Format_ARGB32);
   const QSize area = view.size() * view.devicePixelRatioF();
   ASSERT_EQ(grab.size(), area);
@@ -214,14 +228,17 @@ TEST(ImagePixels, StretchingAveragesWhenReducingAndRepeatsWhenEnlarging) {
   }
   view->Picture().AssignBitmap(lines);
   ExpectShows(*view, lines);
-  // Four pixels enlarged to the view: exactly four blocks with nothing in between.
+  // Four pixels enlarged to the view: exactly four blocks with nothing in between, each screen
+  // pixel the picture pixel under its centre. Across an odd number of device pixels (as at
+  // scale 1.25) the middle pixel's centre lies on the edge between two: it takes the right or
+  // lower one, as Qt gives a pixel whose centre an edge runs through.
   const TBitmap quad = MakeColourful(2, 2);
   view->Picture().AssignBitmap(quad);
   QApplication::processEvents();
   const QImage grab = view->grab().toImage();
   for (int y = 0; y < area.height(); ++y) {
     for (int x = 0; x < area.width(); ++x) {
-      const QRgb want = ColourAt(quad, x * 2 / area.width(), y * 2 / area.height());
+      const QRgb want = ColourAt(quad, (2 * x + 1) / area.width(), (2 * y + 1) / area.height());
       ASSERT_EQ(grab.pixel(x, y), want) << x << "," << y;
     }
   }
@@ -240,7 +257,7 @@ TEST(ImagePixels, ReducingAveragesTransparencyByCoverage) {
     }
   }
   view->Picture().AssignBitmap(picture);
-  QApplication::processEvents();
+  LetScalingFinish(*view);
   const QImage grab = view->grab().toImage();
   const QRgb face = view->palette().color(QPalette::Window).rgb();
   const QRgb want = qRgb((255 + qRed(face)) / 2, qGreen(face) / 2, qBlue(face) / 2);
@@ -248,9 +265,9 @@ TEST(ImagePixels, ReducingAveragesTransparencyByCoverage) {
       << std::hex << grab.pixel(area.width() / 2, area.height() / 2) << " for " << want;
 }
 
-// A large stretched picture is not scaled again for every step of a resize: until the steps
-// pause, the last result shows scaled to the new size, and then the new one, exact.
-TEST(ImagePixels, ResizingALargeStretchedPictureScalesItOnceTheStepsPause) {
+// At every step of a resize the whole area shows a stretched picture, nothing of what lies
+// behind it, and once the steps end, the picture scaled exactly for the last size.
+TEST(ImagePixels, ResizingAStretchedPictureShowsItOverTheWholeAreaAtEveryStep) {
   const TBitmap picture = MakeHashed(THashedLayout::k4Bit, 3001, 2001);
   const auto view = ShowView();
   view->SetStretch(true);
@@ -260,10 +277,8 @@ TEST(ImagePixels, ResizingALargeStretchedPictureScalesItOnceTheStepsPause) {
     view->resize(300 + 20 * step, 200 + 10 * step);
     QApplication::processEvents();
     const QImage grab = view->grab().toImage();
-    // The whole area shows the picture, nothing of what lies behind.
     EXPECT_EQ(DrawnBounds(grab, view->palette().color(QPalette::Window).rgb()), grab.rect());
   }
-  QTest::qWait(400);
   ExpectShows(*view, picture);
 }
 
@@ -305,7 +320,7 @@ TEST(ImagePixels, ASideOfTwoToTheThirtyOneMinusOneShowsStretched) {
   view->SetCenter(true);
   view->SetStretch(true);
   view->Picture().AssignBitmap(WidestPicture());
-  QApplication::processEvents();
+  LetScalingFinish(*view);
   const QImage grab = view->grab().toImage();
   EXPECT_EQ(grab.pixel(grab.width() / 2, grab.height() / 2), qRgb(255, 255, 255));
 }

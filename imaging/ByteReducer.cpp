@@ -1,0 +1,253 @@
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "bitmap/PixelFormat.h"
+#include "imaging/Reducer.h"
+#include "imaging/ScalerKernels.h"
+
+namespace {
+
+// How a row's pixels become the bytes the byte reducer adds: blue, green, red (and alpha,
+// premultiplied, where the picture has it, or a byte that is not read), `Channels()` bytes a
+// pixel, straight from the bitmap where its bytes are that already, else converted into the
+// buffer given (3 bytes a pixel from palettes, 32-bit words otherwise).
+class TByteSource {
+ public:
+  TByteSource(const TBitmap& bitmap, const TRowConverter& converter) : converter_(converter) {
+    using TKind = TRowConverter::TKind;
+    const TKind kind = converter.Kind();
+    const int bits = converter.BitsPerPixel();
+    const TPixelFormat format = bitmap.PixelFormat();
+    if (kind == TKind::kBgr24 || kind == TKind::kBgrx32) {
+      form_ = TForm::kRaw;
+      channels_ = kind == TKind::kBgr24 ? 3 : 4;
+    } else if (kind == TKind::kPaletted && bits == 8) {
+      form_ = TForm::kIndices;
+      channels_ = 3;
+      table_.resize(256);
+      for (std::size_t i = 0; i < table_.size(); ++i) {
+        table_[i] = converter.PaletteColour(i) & 0xFFFFFFu;
+      }
+    } else if (kind == TKind::kPaletted && bits == 4) {
+      form_ = TForm::kNibbles;
+      channels_ = 3;
+      pairs_.resize(256);
+      for (std::size_t b = 0; b < pairs_.size(); ++b) {
+        pairs_[b] = (converter.PaletteColour(b >> 4) & 0xFFFFFFu) |
+                    std::uint64_t{converter.PaletteColour(b & 15) & 0xFFFFFFu} << 24;
+      }
+    } else if (format == TPixelFormat::pf15bit || format == TPixelFormat::pf16bit) {
+      form_ = TForm::kFixed16;
+      greenBits_ = format == TPixelFormat::pf16bit ? 6 : 5;
+    }
+  }
+
+  std::size_t Channels() const { return channels_; }
+  bool Raw() const { return form_ == TForm::kRaw; }
+
+  const std::uint8_t* Bytes(const std::uint8_t* row, std::uint64_t x0, std::uint64_t n,
+                            std::uint32_t* buffer) const {
+    const auto count = static_cast<std::size_t>(n);
+    switch (form_) {
+      case TForm::kRaw:
+        return row + x0 * channels_;
+      case TForm::kIndices:
+        ExpandIndices(reinterpret_cast<std::uint8_t*>(buffer), row, x0, count, table_.data());
+        break;
+      case TForm::kNibbles:
+        ExpandNibbles(reinterpret_cast<std::uint8_t*>(buffer), row, x0, count, pairs_.data());
+        break;
+      case TForm::kFixed16:
+        ExpandFixed16(buffer, row, x0, count, greenBits_);
+        break;
+      case TForm::kConverted:
+        converter_.Convert(row, x0, count, buffer);
+        if (converter_.HasAlpha()) {
+          Premultiply(buffer, count);
+        }
+        break;
+    }
+    return reinterpret_cast<const std::uint8_t*>(buffer);
+  }
+
+ private:
+  enum class TForm : std::uint8_t { kRaw, kIndices, kNibbles, kFixed16, kConverted };
+
+  const TRowConverter& converter_;
+  TForm form_ = TForm::kConverted;
+  std::size_t channels_ = 4;
+  int greenBits_ = 0;
+  std::vector<std::uint32_t> table_;
+  std::vector<std::uint64_t> pairs_;
+};
+
+// Every other layout, byte by byte of its colours: the inner rows of a screen row are added
+// plainly into 16-bit sums, several rows at once (half the traffic of wider sums on the pass
+// that touches every byte of the picture); the two border rows are kept as they are and weighed
+// in when the strip is done, with the inner rows' sums, into one row of weighted sums that is
+// gathered into screen columns. A picture row on the border of two screen rows is converted
+// once for both.
+template <class TAcc>
+class TByteReducer final : public TReducer {
+ public:
+  TByteReducer(const TBitmap& bitmap, const TRowConverter& converter, const TAxis& across,
+               const TAxis& down, const std::vector<TCover>& columns)
+      : TReducer(bitmap, across, down, columns),
+        source_(bitmap, converter),
+        channels_(source_.Channels()),
+        hasAlpha_(converter.HasAlpha()),
+        // A weighted row sum of a byte is at most 255 times the picture's height.
+        run_(std::max<std::uint64_t>(
+            1, 0xFFFFFFFFu / (255 * static_cast<std::uint64_t>(bitmap.Height())))) {
+    const std::uint64_t pixels =
+        std::min(static_cast<std::uint64_t>(bitmap.Width()), StripPixels());
+    const std::size_t bytes = static_cast<std::size_t>(pixels) * channels_;
+    narrow_.assign(bytes, 0);
+    combined_.assign(bytes + kGatherPadding, 0);
+    if (!source_.Raw()) {
+      // Two pixels past the strip, for what the expansions write beyond it.
+      for (auto& buffer : buffers_) {
+        buffer.assign(static_cast<std::size_t>(pixels) + 2, 0);
+      }
+    }
+  }
+
+  // Strips start on whole bytes of every layout.
+  std::uint64_t StripPixels() const override { return kStripBytes / channels_ / 8 * 8; }
+
+  void Restart() override {
+    bytes_ = static_cast<std::size_t>(n_) * channels_;
+    narrowRows_ = 0;
+    wideUsed_ = false;
+    pending_ = 0;
+  }
+
+  void AddRow(std::uint64_t s, TRole role) override {
+    if (role == TRole::kInner) {
+      pending_rows_[static_cast<std::size_t>(pending_)] =
+          Bytes(s, kBorderSlots + static_cast<std::size_t>(pending_));
+      if (++pending_ == kByteRowsAtOnce) {
+        AddPending();
+      }
+      return;
+    }
+    (role == TRole::kFirst ? first_ : last_) = BorderBytes(s, role);
+  }
+
+  void FinishStrip() override {
+    AddPending();
+    const TAcc* wide = nullptr;
+    if (wideUsed_ && narrowRows_ > 0) {
+      AddNarrow(wide_.data(), narrow_.data(), bytes_);
+      narrowRows_ = 0;
+    }
+    if (wideUsed_) {
+      wide = wide_.data();
+    }
+    if (narrowRows_ == 0) {
+      std::fill(narrow_.begin(), narrow_.end(), std::uint16_t{0});
+    }
+    CombineRows(combined_.data(), narrow_.data(), wide, first_, last_,
+                {down_.FullWeight(), cover_.firstWeight, cover_.lastWeight}, bytes_);
+    GatherSpans(sums_ + 4 * firstColumn_, spans_.data(), spans_.size(), combined_.data(), channels_,
+                across_.FullWeight(), run_);
+  }
+
+  void WriteRow(std::uint32_t* out, const std::uint64_t* sums) const override {
+    const double scale = Scale();
+    const bool alpha = hasAlpha_ && channels_ == 4;
+    for (std::size_t x = 0; x < columns_.size(); ++x) {
+      const auto channel = [&](std::size_t k) {
+        return Channel(static_cast<double>(sums[4 * x + k]), scale);
+      };
+      out[x] = (alpha ? channel(3) : 255u) << 24 | channel(2) << 16 | channel(1) << 8 | channel(0);
+    }
+  }
+
+ private:
+  // A strip of 64 KB of colour bytes: 128 KB of 16-bit sums, 256 KB of weighted ones.
+  static constexpr std::uint64_t kStripBytes = std::uint64_t{1} << 16;
+  static constexpr std::size_t kBorderSlots = 2;
+
+  // Which row of which strip a border buffer holds.
+  struct THeld {
+    std::uint64_t row = kNone;
+    std::uint64_t x0 = kNone;
+    friend bool operator==(const THeld&, const THeld&) = default;
+  };
+  THeld Held(std::uint64_t s) const { return {s, x0_}; }
+
+  const std::uint8_t* Bytes(std::uint64_t s, std::size_t slot) {
+    return source_.Bytes(Row(s), x0_, n_, source_.Raw() ? nullptr : buffers_[slot].data());
+  }
+
+  const std::uint8_t* BufferBytes(std::size_t slot) const {
+    return reinterpret_cast<const std::uint8_t*>(buffers_[slot].data());
+  }
+
+  // A border row, converted once where it borders two screen rows: the screen row before ended
+  // on the row this one starts on, which is still in its buffer.
+  const std::uint8_t* BorderBytes(std::uint64_t s, TRole role) {
+    if (source_.Raw()) {
+      return Bytes(s, 0);
+    }
+    for (std::size_t slot = 0; slot < kBorderSlots; ++slot) {
+      if (held_[slot] == Held(s)) {
+        return BufferBytes(slot);
+      }
+    }
+    // The last row goes where the first is not.
+    const std::size_t slot = role == TRole::kLast && first_ == BufferBytes(0) ? 1 : 0;
+    held_[slot] = Held(s);
+    return Bytes(s, slot);
+  }
+
+  void AddPending() {
+    if (pending_ == 0) {
+      return;
+    }
+    if (narrowRows_ + pending_ > kNarrowRows) {
+      if (!wideUsed_) {
+        wide_.assign(narrow_.size(), 0);
+        wideUsed_ = true;
+      }
+      AddNarrow(wide_.data(), narrow_.data(), bytes_);
+      narrowRows_ = 0;
+    }
+    AddByteRows(narrow_.data(), pending_rows_.data(), pending_, bytes_, narrowRows_ == 0);
+    narrowRows_ += pending_;
+    pending_ = 0;
+  }
+
+  TByteSource source_;
+  std::size_t channels_;
+  bool hasAlpha_;
+  std::uint64_t run_;
+  // Two border rows, then a group of inner rows, converted.
+  std::array<std::vector<std::uint32_t>, kBorderSlots + kByteRowsAtOnce> buffers_;
+  std::array<THeld, kBorderSlots> held_;
+  std::array<const std::uint8_t*, kByteRowsAtOnce> pending_rows_{};
+  int pending_ = 0;
+  std::vector<std::uint16_t> narrow_;
+  int narrowRows_ = 0;
+  std::vector<TAcc> wide_;
+  bool wideUsed_ = false;
+  std::vector<TAcc> combined_;
+  std::size_t bytes_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<TReducer> NewByteReducer(const TBitmap& bitmap, const TRowConverter& converter,
+                                         const TAxis& across, const TAxis& down,
+                                         const std::vector<TCover>& columns) {
+  // A screen row's weighted sums of bytes reach 255 times the picture's height.
+  if (std::uint64_t{255} * static_cast<std::uint64_t>(bitmap.Height()) <= 0xFFFFFFFFu) {
+    return std::make_unique<TByteReducer<std::uint32_t>>(bitmap, converter, across, down, columns);
+  }
+  return std::make_unique<TByteReducer<std::uint64_t>>(bitmap, converter, across, down, columns);
+}

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+// The loops of the stretched view's reduction that touch every byte of a picture, each built
+// for AVX2 as well where the processor has it. Private to imaging/ (PictureScaler).
+
+// Rows of 1-bit pixels are added up as bit-sliced counters: bit i of plane k is bit k of the
+// count of ones at bit i, so a row adds with a few logical operations per 64 pixels. The
+// counters are planes of `planeBytes` bytes each (a multiple of 8), plane k at
+// `planes + k * planeBytes`, bytes laid out as the rows' own.
+inline constexpr int kBitPlanes = 8;       // counts up to 255 rows
+inline constexpr int kBitRowsAtOnce = 15;  // added at once: a 4-bit count
+inline constexpr int kBitPlaneRows = (1 << kBitPlanes) - 1;
+
+// Adds rows[0 .. kBitRowsAtOnce) (each `bytes` bytes; a row of zeros where fewer are to be
+// added) into the counters, which must hold no more than kBitPlaneRows - kBitRowsAtOnce rows.
+void AddBitRows(std::uint8_t* planes, std::size_t planeBytes,
+                const std::array<const std::uint8_t*, kBitRowsAtOnce>& rows, std::size_t bytes);
+
+// One screen column's share of a strip of pixels along a row: pixels [lo, hi) of the axis's
+// full weight and two of partial weight (a weight of 0 where there is none, at a pixel of the
+// span), counted from the strip's first pixel.
+struct TSpan {
+  std::uint64_t lo;
+  std::uint64_t hi;
+  std::uint64_t first;
+  std::uint64_t firstWeight;
+  std::uint64_t last;
+  std::uint64_t lastWeight;
+};
+
+// For each span j: sums[4 * j] += weight * (the sum over planes k < planeCount of 2^k times the
+// span's ones in plane k, weighted across). Planes of 1-bit pixels, the leftmost in the top bit
+// of its byte, each `planeBytes` long from `planes`, of which `size` bytes may be read.
+struct TBitPlanes {
+  const std::uint8_t* planes;
+  std::size_t planeBytes;
+  int planeCount;
+  std::size_t size;
+};
+void AddSpanBits(std::uint64_t* sums, const TSpan* spans, std::size_t count, TBitPlanes bits,
+                 std::uint64_t fullAcross, std::uint64_t weight);
+
+// Byte rows add into 16-bit sums, which hold 257 rows: sums[i] += rows[0][i] + ... for the
+// first `count` rows (1 to kByteRowsAtOnce); `fresh` sums start at 0 instead.
+inline constexpr int kByteRowsAtOnce = 8;
+inline constexpr int kNarrowRows = 257;
+void AddByteRows(std::uint16_t* sums, const std::uint8_t* const* rows, int count, std::size_t bytes,
+                 bool fresh);
+
+// A screen row's sums, byte by byte, in 32 bits where 255 times the picture's height fits and
+// in 64 otherwise: out[i] = full * (narrow[i] + (wide ? wide[i] : 0)) + firstWeight * first[i]
+// + (last ? lastWeight * last[i] : 0).
+struct TRowWeights {
+  std::uint64_t full;
+  std::uint64_t first;
+  std::uint64_t last;
+};
+void CombineRows(std::uint32_t* out, const std::uint16_t* narrow, const std::uint32_t* wide,
+                 const std::uint8_t* first, const std::uint8_t* last, TRowWeights weights,
+                 std::size_t bytes);
+void CombineRows(std::uint64_t* out, const std::uint16_t* narrow, const std::uint64_t* wide,
+                 const std::uint8_t* first, const std::uint8_t* last, TRowWeights weights,
+                 std::size_t bytes);
+// wide[i] += narrow[i].
+void AddNarrow(std::uint32_t* wide, const std::uint16_t* narrow, std::size_t bytes);
+void AddNarrow(std::uint64_t* wide, const std::uint16_t* narrow, std::size_t bytes);
+
+// For each span j and channel k < channels (3 or 4): sums[4 * j + k] += the span's values of
+// channel k in `row` (`channels` a pixel), weighted across; `run` values of a channel add up
+// to less than 2^32 (for 32-bit values). Reads up to kGatherPadding values past the last
+// pixel's.
+inline constexpr std::size_t kGatherPadding = 4;
+void GatherSpans(std::uint64_t* sums, const TSpan* spans, std::size_t count,
+                 const std::uint32_t* row, std::size_t channels, std::uint64_t fullAcross,
+                 std::uint64_t run);
+void GatherSpans(std::uint64_t* sums, const TSpan* spans, std::size_t count,
+                 const std::uint64_t* row, std::size_t channels, std::uint64_t fullAcross,
+                 std::uint64_t run);
+
+// Pixels x .. x + count - 1 of a row to their colours' bytes, blue, green, red, 3 bytes a
+// pixel (writing up to 5 bytes past the last pixel's): 8-bit indices through `table` (256
+// 0x00RRGGBB words); 4-bit indices, x even, through `pairs` (each byte's two colours, 6 bytes).
+void ExpandIndices(std::uint8_t* out, const std::uint8_t* row, std::uint64_t x, std::size_t count,
+                   const std::uint32_t* table);
+void ExpandNibbles(std::uint8_t* out, const std::uint8_t* row, std::uint64_t x, std::size_t count,
+                   const std::uint64_t* pairs);
+// To 0x00RRGGBB words: 16-bit pixels of 5-5-5 or 5-6-5 bits (`greenBits` 5 or 6) scaled to 8
+// bits with rounding.
+void ExpandFixed16(std::uint32_t* out, const std::uint8_t* row, std::uint64_t x, std::size_t count,
+                   int greenBits);
+// 0xAARRGGBB words with straight alpha to premultiplied ones, rounded, in place.
+void Premultiply(std::uint32_t* colours, std::size_t count);
