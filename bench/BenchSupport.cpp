@@ -53,8 +53,8 @@ std::uint8_t* TScratch::Touched(std::size_t bytes) {
   return buffer_.Data();
 }
 
-void WithSpread(benchmark::internal::Benchmark* benchmark) {
-  benchmark
+void WithSpread(benchmark::internal::Benchmark* registered) {
+  registered
       ->ComputeStatistics("min",
                           [](const std::vector<double>& v) {
                             return v.empty() ? 0 : *std::min_element(v.begin(), v.end());

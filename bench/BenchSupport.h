@@ -30,4 +30,4 @@ class TScratch {
 
 // Adds the minimum and maximum over the repetitions to the median and mean, so that
 // script/bench can print the spread of each row.
-void WithSpread(benchmark::internal::Benchmark* benchmark);
+void WithSpread(benchmark::internal::Benchmark* registered);

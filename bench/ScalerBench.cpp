@@ -83,17 +83,15 @@ class TPictures {
 template <typename Body>
 void Add(TPictures& pictures, const char* operation, const TPictureCase& c, Body body) {
   const std::string name = std::string(operation) + "/" + CaseName(c);
-  auto* benchmark = benchmark::RegisterBenchmark(
-      name.c_str(),
-      [&pictures, c, body](benchmark::State& state) {
+  auto* registered =
+      benchmark::RegisterBenchmark(name.c_str(), [&pictures, c, body](benchmark::State& state) {
         const TBitmap& picture = pictures.Picture(c);
         body(state, picture, pictures);
         state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                                 static_cast<std::int64_t>(PictureBytes(picture)));
-      })
-      ->Unit(benchmark::kMillisecond)
-      ->UseRealTime();
-  WithSpread(benchmark);
+      });
+  registered->Unit(benchmark::kMillisecond)->UseRealTime();
+  WithSpread(registered);
 }
 
 void RegisterAll(TPictures& pictures) {

@@ -88,8 +88,8 @@ class TPictures {
   // As large as the picture and its rotation.
   std::uint8_t* Scratch(const TBitmap& picture) {
     const int bits = TransformBitsPerPixel(picture.PixelFormat());
-    const std::size_t rotated = RowStrideFor(picture.Height(), bits) *
-                                static_cast<std::size_t>(picture.Width());
+    const std::size_t rotated =
+        RowStrideFor(picture.Height(), bits) * static_cast<std::size_t>(picture.Width());
     return scratch_.Touched(std::max(rotated, PictureBytes(picture)));
   }
 
@@ -107,17 +107,17 @@ template <typename Body>
 void Add(TPictures& pictures, std::string operation, TPixelFormat format, TSize size,
          int repetitions, Body body) {
   operation.append("/").append(FormatName(format)).append("/").append(SizeName(size));
-  auto* benchmark = benchmark::RegisterBenchmark(
+  auto* registered = benchmark::RegisterBenchmark(
       operation.c_str(), [&pictures, format, size, body](benchmark::State& state) {
         TBitmap& picture = pictures.Picture(format, size);
         body(state, picture, pictures.Scratch(picture));
         SetBytes(state, picture);
       });
-  benchmark->Unit(benchmark::kMillisecond)->UseRealTime();
+  registered->Unit(benchmark::kMillisecond)->UseRealTime();
   if (repetitions > 0) {
-    benchmark->Repetitions(repetitions);
+    registered->Repetitions(repetitions);
   }
-  WithSpread(benchmark);
+  WithSpread(registered);
 }
 
 using TTransform = void (*)(TBitmap&);
