@@ -28,6 +28,7 @@
 #include <string_view>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "bitmap/Bitmap.h"
 #include "bitmap/PixelFormat.h"
 #include "imaging/ImgFlip.h"
@@ -196,17 +197,6 @@ void BM_FreshProcess(benchmark::State& state, const char* command, TPixelFormat 
   }
   state.counters["second_ms"] = Median(seconds) * 1e3;
   state.counters["vs_second"] = Median(ratios);
-}
-
-double MinOf(const std::vector<double>& v) {
-  return v.empty() ? 0 : *std::min_element(v.begin(), v.end());
-}
-double MaxOf(const std::vector<double>& v) {
-  return v.empty() ? 0 : *std::max_element(v.begin(), v.end());
-}
-
-void WithSpread(benchmark::internal::Benchmark* b) {
-  b->ComputeStatistics("min", MinOf)->ComputeStatistics("max", MaxOf);
 }
 
 void RegisterBenchmarks() {

@@ -6,18 +6,15 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <map>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "bitmap/Bitmap.h"
-#include "bitmap/PixelBuffer.h"
 #include "bitmap/PixelFormat.h"
 #include "bitmap/RowConversion.h"
 #include "imaging/PictureScaler.h"
@@ -46,10 +43,6 @@ std::string CaseName(const TPictureCase& c) {
   return FormatName(c.format) + (c.alpha ? " alpha" : "") + "/" + side + "x" + side;
 }
 
-std::size_t PictureBytes(const TBitmap& picture) {
-  return picture.RowStride() * static_cast<std::size_t>(picture.Height());
-}
-
 // Every byte written (so every page is touched), with a palette of the format's size.
 TBitmap MakePicture(const TPictureCase& c) {
   TBitmap picture;
@@ -65,9 +58,7 @@ TBitmap MakePicture(const TPictureCase& c) {
     picture.SetPalette(palette);
   }
   picture.SetSize(c.side, c.side);
-  std::mt19937_64 random(c.side);
-  auto* words = reinterpret_cast<std::uint64_t*>(picture.ScanLine(0));
-  std::generate_n(words, PictureBytes(picture) / 8, std::ref(random));
+  FillWithNoise(picture);
   return picture;
 }
 
@@ -82,54 +73,25 @@ class TPictures {
     return found->second;
   }
 
-  std::uint8_t* Scratch(std::size_t bytes) {
-    if (scratch_.Size() < bytes) {
-      scratch_ = TPixelBuffer();
-      scratch_ = TPixelBuffer(bytes, TPixelFill::kAny);
-      std::memset(scratch_.Data(), 1, bytes);
-    }
-    return scratch_.Data();
-  }
+  std::uint8_t* Scratch(std::size_t bytes) { return scratch_.Touched(bytes); }
 
  private:
   std::map<std::string, TBitmap> pictures_;
-  TPixelBuffer scratch_;
+  TScratch scratch_;
 };
-
-// The fastest way to read every byte: independent sums of whole words.
-[[gnu::target_clones("avx2", "default")]] std::uint64_t ReadPass(const std::uint64_t* words,
-                                                                 std::size_t count) {
-  std::uint64_t sum[8] = {};
-  std::size_t i = 0;
-  for (; i + 8 <= count; i += 8) {
-    for (std::size_t k = 0; k < 8; ++k) {
-      sum[k] += words[i + k];
-    }
-  }
-  for (; i < count; ++i) {
-    sum[0] += words[i];
-  }
-  return sum[0] + sum[1] + sum[2] + sum[3] + sum[4] + sum[5] + sum[6] + sum[7];
-}
 
 template <typename Body>
 void Add(TPictures& pictures, const char* operation, const TPictureCase& c, Body body) {
   const std::string name = std::string(operation) + "/" + CaseName(c);
-  benchmark::RegisterBenchmark(
-      name.c_str(),
-      [&pictures, c, body](benchmark::State& state) {
+  auto* registered =
+      benchmark::RegisterBenchmark(name.c_str(), [&pictures, c, body](benchmark::State& state) {
         const TBitmap& picture = pictures.Picture(c);
         body(state, picture, pictures);
         state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                                 static_cast<std::int64_t>(PictureBytes(picture)));
-      })
-      ->Unit(benchmark::kMillisecond)
-      ->UseRealTime()
-      ->ComputeStatistics(
-          "min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
-      ->ComputeStatistics("max", [](const std::vector<double>& v) {
-        return *std::max_element(v.begin(), v.end());
       });
+  registered->Unit(benchmark::kMillisecond)->UseRealTime();
+  WithSpread(registered);
 }
 
 void RegisterAll(TPictures& pictures) {
@@ -143,9 +105,8 @@ void RegisterAll(TPictures& pictures) {
       }
     });
     Add(pictures, "read", c, [](benchmark::State& state, const TBitmap& picture, TPictures&) {
-      const auto* words = reinterpret_cast<const std::uint64_t*>(picture.ConstScanLine(0));
       for (auto _ : state) {
-        benchmark::DoNotOptimize(ReadPass(words, PictureBytes(picture) / 8));
+        benchmark::DoNotOptimize(ReadPass(picture.ConstScanLine(0), PictureBytes(picture)));
       }
     });
     // What a rescale of the stretched view does: a scaler for the area, all its rows.
