@@ -135,11 +135,20 @@ std::vector<TSize> RotationSizes(int bits) {
                                                        {37, 1031}}) {
     sizes.push_back(size);
   }
-  // Large enough for the streaming stores, with rows that are not cache-line aligned.
-  if (bits >= 8) {
-    const std::int32_t side = bits == 8 ? 2071 : bits == 16 ? 1463 : bits == 24 ? 1201 : 1037;
-    sizes.push_back({side, side + 6});
+  // Packed pictures narrower than a tile but with whole blocks, and several tiles each way
+  // with a remainder in both.
+  for (const TSize size : std::initializer_list<TSize>{
+           {17, 1300}, {100, 2100}, {250, 300}, {2100, 1100}, {1100, 2100}}) {
+    sizes.push_back(size);
   }
+  // Large enough for the streaming stores, with rows that are not cache-line aligned.
+  const std::int32_t side = bits == 1    ? 5811
+                            : bits == 4  ? 2897
+                            : bits == 8  ? 2071
+                            : bits == 16 ? 1463
+                            : bits == 24 ? 1201
+                                         : 1037;
+  sizes.push_back({side, side + 6});
   return sizes;
 }
 
