@@ -12,10 +12,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "imaging/KernelTables.h"
 #include "imaging/MirrorKernels.h"
 #include "imaging/x86/PackedRow.h"
+#include "imaging/x86/Streaming.h"
 
 namespace FLIPSIDE_SIMD_LEVEL {
 namespace {
@@ -310,16 +312,77 @@ void FlipRowsSimd(TPlane plane, std::int32_t height, size_t rowBytes) {
   }
 }
 
+// The copy of a shared picture and its flip in one pass: each target row written once, from
+// the source row it mirrors, streamed past the caches for a large picture.
+void CopyFlippedRowsSimd(TConstPlane source, TPlane target, std::int32_t height, size_t rowBytes) {
+  const size_t rows = static_cast<size_t>(height);
+  const bool stream = source.stride * rows >= kStreamFromBytes;
+  for (size_t r = 0; r < rows; ++r) {
+    uint8_t* const row = target.rows + r * target.stride;
+    WriteSpan(row, source.rows + (rows - 1 - r) * source.stride, rowBytes, stream);
+    std::memcpy(row + rowBytes, source.rows + r * source.stride + rowBytes,
+                source.stride - rowBytes);
+  }
+  if (stream) {
+    _mm_sfence();
+  }
+}
+
+// Rows of up to this many bytes are reversed in a stage that stays in the caches and streamed
+// out from there, so that a large picture's target lines are written without being read;
+// longer rows are copied and reversed where they land.
+constexpr size_t kStagedRowBytes = size_t{64} << 10;
+
+// Every row reversed from source into target by Reverse, which works in place; the bytes
+// after the last pixel are copied as they are.
+template <void (*Reverse)(uint8_t*, size_t)>
+void CopyReversedRows(TConstPlane source, TPlane target, std::int32_t height, size_t count) {
+  const size_t rows = static_cast<size_t>(height);
+  const bool stream = source.stride <= kStagedRowBytes && source.stride * rows >= kStreamFromBytes;
+  alignas(64) uint8_t stage[kStagedRowBytes];
+  for (size_t r = 0; r < rows; ++r) {
+    const uint8_t* const from = source.rows + r * source.stride;
+    uint8_t* const row = target.rows + r * target.stride;
+    if (r + 1 < rows) {
+      for (size_t k = 0; k < source.stride; k += 64) {
+        _mm_prefetch(reinterpret_cast<const char*>(from + source.stride + k), _MM_HINT_T0);
+      }
+    }
+    uint8_t* const work = stream ? stage : row;
+    std::memcpy(work, from, source.stride);
+    Reverse(work, count);
+    if (stream) {
+      StreamSpan(row, work, source.stride);
+    }
+  }
+  if (stream) {
+    _mm_sfence();
+  }
+}
+
 }  // namespace
 
 constexpr TMirrorKernels kMirrorKernels = {
     .flipRows = FlipRowsSimd,
-    .bits1 = ReversePackedRow<1>,
-    .bits4 = ReversePackedRow<4>,
-    .bits8 = ReversePixelRow<1>,
-    .bits16 = ReversePixelRow<2>,
-    .bits24 = ReversePixelRow<3>,
-    .bits32 = ReversePixelRow<4>,
+    .copyFlippedRows = CopyFlippedRowsSimd,
+    .reverse =
+        {
+            .bits1 = ReversePackedRow<1>,
+            .bits4 = ReversePackedRow<4>,
+            .bits8 = ReversePixelRow<1>,
+            .bits16 = ReversePixelRow<2>,
+            .bits24 = ReversePixelRow<3>,
+            .bits32 = ReversePixelRow<4>,
+        },
+    .copyReversed =
+        {
+            .bits1 = CopyReversedRows<ReversePackedRow<1>>,
+            .bits4 = CopyReversedRows<ReversePackedRow<4>>,
+            .bits8 = CopyReversedRows<ReversePixelRow<1>>,
+            .bits16 = CopyReversedRows<ReversePixelRow<2>>,
+            .bits24 = CopyReversedRows<ReversePixelRow<3>>,
+            .bits32 = CopyReversedRows<ReversePixelRow<4>>,
+        },
 };
 
 }  // namespace FLIPSIDE_SIMD_LEVEL
