@@ -236,6 +236,10 @@ bool TBitmap::SharesImageWith(const TBitmap& other) const noexcept {
   return image_ != nullptr && image_ == other.image_;
 }
 
+bool TBitmap::ImageShared() const noexcept {
+  return image_ && image_.use_count() > 1;
+}
+
 bool TBitmap::PrepareForTransform(std::chrono::nanoseconds budget) const {
   if (!image_ || image_->pixels.Size() == 0) {
     return true;

@@ -78,6 +78,8 @@ class TBitmap {
                       TPixelFill fill = TPixelFill::kZero) const;
 
   bool SharesImageWith(const TBitmap& other) const noexcept;
+  // Whether another bitmap shares this one's image, so that a first write would copy it.
+  bool ImageShared() const noexcept;
 
   // Idle work before a transform: readies storage for a picture of this one's size or its
   // quarter turn's (a transform's result), so that it meets no fresh memory, and moves this

@@ -58,6 +58,22 @@ const TTransformKernels& Kernels() noexcept {
   return GetTransformKernels(DetectSimdLevel());
 }
 
+// A mirror of a shared image writes its result straight into storage of its own, one pass
+// instead of a copy and then the mirror over it: storage of the same layout, taken before
+// anything changes, that `copy` fills from the shared rows with all their bytes mirrored or
+// copied. False where the image is private, for the mirror to work in place.
+template <typename Copy>
+bool MirrorIntoOwnStorage(TBitmap& bitmap, Copy copy) {
+  if (!bitmap.ImageShared()) {
+    return false;
+  }
+  TBitmap mirrored = bitmap.BlankOfSize(bitmap.Width(), bitmap.Height(), TPixelFill::kAny);
+  copy(TConstPlane{bitmap.ConstScanLine(0), bitmap.RowStride()},
+       TPlane{mirrored.ScanLine(0), mirrored.RowStride()});
+  bitmap = std::move(mirrored);
+  return true;
+}
+
 }  // namespace
 
 std::int32_t GetBytesPerPixel(const TBitmap& bitmap) {
@@ -76,8 +92,12 @@ void FlipTopBottom(TBitmap& bitmap) {
   if (rowBytes == 0 || height < 2) {
     return;
   }
-  std::uint8_t* const rows = bitmap.ScanLine(0);
-  Kernels().flipRows(TPlane{rows, bitmap.RowStride()}, height, rowBytes);
+  const bool copied = MirrorIntoOwnStorage(bitmap, [&](TConstPlane source, TPlane target) {
+    Kernels().copyFlippedRows(source, target, height, rowBytes);
+  });
+  if (!copied) {
+    Kernels().flipRows(TPlane{bitmap.ScanLine(0), bitmap.RowStride()}, height, rowBytes);
+  }
 }
 
 void FlipLeftRight(TBitmap& bitmap) {
@@ -88,7 +108,13 @@ void FlipLeftRight(TBitmap& bitmap) {
   if (width < 2 || height < 1) {
     return;
   }
-  const TReverseKernel reverse = Kernels().ForBits(bits).reverse;
+  const TPixelKernels& kernels = Kernels().ForBits(bits);
+  if (MirrorIntoOwnStorage(bitmap, [&](TConstPlane source, TPlane target) {
+        kernels.copyReversed(source, target, height, width);
+      })) {
+    return;
+  }
+  const TReverseKernel reverse = kernels.reverse;
   std::uint8_t* row = bitmap.ScanLine(0);
   const std::size_t stride = bitmap.RowStride();
   const std::size_t rowBytes = bitmap.RowBytes();

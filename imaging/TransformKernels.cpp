@@ -5,14 +5,17 @@
 namespace {
 
 TTransformKernels Join(const TMirrorKernels& mirror, const TRotateKernels& rotate) noexcept {
+  const auto& reverse = mirror.reverse;
+  const auto& copy = mirror.copyReversed;
   return {
       mirror.flipRows,
-      {mirror.bits1, rotate.bits1},
-      {mirror.bits4, rotate.bits4},
-      {mirror.bits8, rotate.bits8},
-      {mirror.bits16, rotate.bits16},
-      {mirror.bits24, rotate.bits24},
-      {mirror.bits32, rotate.bits32},
+      mirror.copyFlippedRows,
+      {reverse.bits1, copy.bits1, rotate.bits1},
+      {reverse.bits4, copy.bits4, rotate.bits4},
+      {reverse.bits8, copy.bits8, rotate.bits8},
+      {reverse.bits16, copy.bits16, rotate.bits16},
+      {reverse.bits24, copy.bits24, rotate.bits24},
+      {reverse.bits32, copy.bits32, rotate.bits32},
   };
 }
 

@@ -6,12 +6,14 @@
 // The kernels of one pixel size.
 struct TPixelKernels {
   TReverseKernel reverse;
+  TCopyReversedKernel copyReversed;
   TRotateKernel rotate;
 };
 
 // The inner loops of the three transforms at one instruction-set level.
 struct TTransformKernels {
   TFlipRowsKernel flipRows;
+  TCopyFlippedRowsKernel copyFlippedRows;
   TPixelKernels bits1;
   TPixelKernels bits4;
   TPixelKernels bits8;

@@ -12,10 +12,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "imaging/KernelTables.h"
 #include "imaging/MirrorKernels.h"
 #include "imaging/x86/PackedRow.h"
+#include "imaging/x86/Streaming.h"
 
 namespace FLIPSIDE_SIMD_LEVEL {
 namespace {
@@ -80,6 +82,8 @@ struct TChunk {
     V::Store(left, Reverse(b));
     V::Store(right, Reverse(a));
   }
+  // The reversed chunk at from, to `to`.
+  void Move(const uint8_t* from, uint8_t* to) const { V::Store(to, Reverse(V::Load(from))); }
 };
 
 // 3-byte pixels, 16 per lane in three registers: lane l of register k holds bytes 48 l + 16 k
@@ -142,6 +146,13 @@ struct TTripleChunk {
     V::StoreThirdsLanesReversed(left, reversed);
     Reverse(a, reversed);
     V::StoreThirdsLanesReversed(right, reversed);
+  }
+  void Move(const uint8_t* from, uint8_t* to) const {
+    TReg a[3];
+    V::LoadThirds(from, a);
+    TReg reversed[3];
+    Reverse(a, reversed);
+    V::StoreThirdsLanesReversed(to, reversed);
   }
 };
 
@@ -310,16 +321,128 @@ void FlipRowsSimd(TPlane plane, std::int32_t height, size_t rowBytes) {
   }
 }
 
+// The copy of a shared picture and its flip in one pass: each target row written once, from
+// the source row it mirrors, streamed past the caches for a large picture.
+void CopyFlippedRowsSimd(TConstPlane source, TPlane target, std::int32_t height, size_t rowBytes) {
+  const size_t rows = static_cast<size_t>(height);
+  const bool stream = source.stride * rows >= kStreamFromBytes;
+  for (size_t r = 0; r < rows; ++r) {
+    uint8_t* const row = target.rows + r * target.stride;
+    const uint8_t* const from = source.rows + (rows - 1 - r) * source.stride;
+    // The source rows are read bottom up, which the hardware prefetchers follow poorly
+    // (measured, 1.48 against 1.18 times a memcpy at 65536 x 65536 1-bit pixels).
+    if (r + 1 < rows) {
+      for (size_t k = 0; k < rowBytes; k += 64) {
+        _mm_prefetch(reinterpret_cast<const char*>(from - source.stride + k), _MM_HINT_T0);
+      }
+    }
+    WriteSpan(row, from, rowBytes, stream);
+    std::memcpy(row + rowBytes, source.rows + r * source.stride + rowBytes,
+                source.stride - rowBytes);
+  }
+  if (stream) {
+    _mm_sfence();
+  }
+}
+
+// Rows of up to this many bytes are reversed into a stage that stays in the caches and
+// streamed out from there, so that a large picture's target lines are written without being
+// read; longer rows are reversed where they land.
+constexpr size_t kStagedRowBytes = size_t{64} << 10;
+
+// Reverses src[0, bytes) into the end of dst[0, bytes) with Chunk as far as it goes, then
+// moves src and bytes to what is left, for the start of dst.
+template <typename Chunk>
+void MoveReversedByChunks(const uint8_t*& src, uint8_t* dst, size_t& bytes) {
+  const Chunk chunk;
+  size_t done = 0;
+  for (; bytes - done >= Chunk::kBytes; done += Chunk::kBytes) {
+    chunk.Move(src + done, dst + bytes - done - Chunk::kBytes);
+  }
+  src += done;
+  bytes -= done;
+}
+
+// A row of `count` pixels of PixelBytes bytes reversed from `from` into `to`, in one pass;
+// the bytes after them up to `rowBytes` copied as they are.
+template <size_t PixelBytes>
+void MoveReversedPixelRow(const uint8_t* from, uint8_t* to, size_t count, size_t rowBytes) {
+  const size_t pixelBytes = PixelBytes * count;
+  const uint8_t* src = from;
+  size_t bytes = pixelBytes;
+  TVectors::ForEach([&](auto width) {
+    using V = decltype(width);
+    if constexpr (PixelBytes == 3) {
+      if constexpr (V::kBytes >= 16) {
+        MoveReversedByChunks<TTripleChunk<V>>(src, to, bytes);
+      }
+    } else {
+      MoveReversedByChunks<TChunk<V, PixelBytes>>(src, to, bytes);
+    }
+  });
+  for (size_t k = 0; k < bytes; k += PixelBytes) {
+    std::memcpy(to + bytes - PixelBytes - k, src + k, PixelBytes);
+  }
+  std::memcpy(to + pixelBytes, from + pixelBytes, rowBytes - pixelBytes);
+}
+
+// The same for packed pixels: copied, then reversed in place, where the shift into place that
+// a partly used last byte needs is done.
+template <int Bits>
+void MoveReversedPackedRow(const uint8_t* from, uint8_t* to, size_t count, size_t rowBytes) {
+  std::memcpy(to, from, rowBytes);
+  ReversePackedRow<Bits>(to, count);
+}
+
+// Every row reversed from source into target by MoveRow; the bytes after the last pixel are
+// copied as they are.
+template <void (*MoveRow)(const uint8_t*, uint8_t*, size_t, size_t)>
+void CopyReversedRows(TConstPlane source, TPlane target, std::int32_t height, size_t count) {
+  const size_t rows = static_cast<size_t>(height);
+  const bool stream = source.stride <= kStagedRowBytes && source.stride * rows >= kStreamFromBytes;
+  alignas(64) uint8_t stage[kStagedRowBytes];
+  for (size_t r = 0; r < rows; ++r) {
+    const uint8_t* const from = source.rows + r * source.stride;
+    uint8_t* const row = target.rows + r * target.stride;
+    if (r + 1 < rows) {
+      for (size_t k = 0; k < source.stride; k += 64) {
+        _mm_prefetch(reinterpret_cast<const char*>(from + source.stride + k), _MM_HINT_T0);
+      }
+    }
+    uint8_t* const work = stream ? stage : row;
+    MoveRow(from, work, count, source.stride);
+    if (stream) {
+      StreamSpan(row, work, source.stride);
+    }
+  }
+  if (stream) {
+    _mm_sfence();
+  }
+}
+
 }  // namespace
 
 constexpr TMirrorKernels kMirrorKernels = {
     .flipRows = FlipRowsSimd,
-    .bits1 = ReversePackedRow<1>,
-    .bits4 = ReversePackedRow<4>,
-    .bits8 = ReversePixelRow<1>,
-    .bits16 = ReversePixelRow<2>,
-    .bits24 = ReversePixelRow<3>,
-    .bits32 = ReversePixelRow<4>,
+    .copyFlippedRows = CopyFlippedRowsSimd,
+    .reverse =
+        {
+            .bits1 = ReversePackedRow<1>,
+            .bits4 = ReversePackedRow<4>,
+            .bits8 = ReversePixelRow<1>,
+            .bits16 = ReversePixelRow<2>,
+            .bits24 = ReversePixelRow<3>,
+            .bits32 = ReversePixelRow<4>,
+        },
+    .copyReversed =
+        {
+            .bits1 = CopyReversedRows<MoveReversedPackedRow<1>>,
+            .bits4 = CopyReversedRows<MoveReversedPackedRow<4>>,
+            .bits8 = CopyReversedRows<MoveReversedPixelRow<1>>,
+            .bits16 = CopyReversedRows<MoveReversedPixelRow<2>>,
+            .bits24 = CopyReversedRows<MoveReversedPixelRow<3>>,
+            .bits32 = CopyReversedRows<MoveReversedPixelRow<4>>,
+        },
 };
 
 }  // namespace FLIPSIDE_SIMD_LEVEL

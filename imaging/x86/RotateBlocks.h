@@ -138,24 +138,85 @@ void EmitNibbleColumns(typename V::TReg (&v)[16], Emit emit) {
   }
 }
 
-// Pixels of Bits (1 or 4) bits, 16 bytes from each of 16 rows per lane.
+// Packed pixels of Bits (1 or 4) bits, 8 / Bits to a byte. The rows of a group of 8 / Bits
+// source rows are merged into one row of bytes, one byte per pixel column holding that
+// column's pixels of the group from the top row down, which is the target byte of that column
+// and group; the rows of bytes are then transposed as 8-bit pixels. The merge exchanges blocks
+// of bits between the group's registers, halving the block size each round (a transpose of
+// 8 x 8 bits in every byte for 1 bit, of 2 x 2 nibbles for 4 bits), and then interleaves the
+// registers' bytes.
 template <typename V, size_t Bits>
 struct TPackedBlock {
-  static constexpr size_t kBits = Bits, kColumns = 128 / Bits, kRows = 16 * V::kLanes;
+  using TBytes = TLanesBlock<V, 1>;
+  static constexpr size_t kGroup = 8 / Bits;
+  static constexpr size_t kBits = Bits, kColumns = TBytes::kColumns, kRows = TBytes::kRows * kGroup;
   static constexpr size_t kReadSlack = 0, kStageSlack = 0;
+
+  // Merges the group of rows at src into `columns` bytes at dst, columns a multiple of
+  // kColumns; reads no byte past the group's pixels.
+  static void Merge(const uint8_t* src, size_t srcStride, size_t columns, uint8_t* dst) {
+    const size_t bytes = columns * Bits / 8;
+    size_t k = 0;
+    for (; k + V::kBytes <= bytes; k += V::kBytes) {
+      MergeRegisters<V>(src + k, srcStride, dst + k * kGroup);
+    }
+    if constexpr (V::kBytes > 16) {
+      if (k + 16 <= bytes) {
+        MergeRegisters<TVec16>(src + k, srcStride, dst + k * kGroup);
+        k += 16;
+      }
+    }
+    if (k < bytes) {
+      // Fewer than 16 bytes left: merged from a copy, so that no load passes the rows' end.
+      alignas(16) uint8_t rows[kGroup][16] = {};
+      alignas(16) uint8_t merged[16 * kGroup];
+      for (size_t r = 0; r < kGroup; ++r) {
+        std::memcpy(rows[r], src + r * srcStride + k, bytes - k);
+      }
+      MergeRegisters<TVec16>(rows[0], 16, merged);
+      std::memcpy(dst + k * kGroup, merged, (bytes - k) * kGroup);
+    }
+  }
+
   static void Transpose(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStride) {
-    typename V::TReg v[16];
-    LoadPackedRows<V, Bits>(src, srcStride, kRows, v);
-    uint8_t* const last = dst + (kColumns - 1) * dstStride;
+    TBytes::Transpose(src, srcStride, dst, dstStride);
+  }
+
+ private:
+  // W::kBytes bytes of each row of the group into W::kBytes * kGroup merged bytes.
+  template <typename W>
+  static void MergeRegisters(const uint8_t* src, size_t srcStride, uint8_t* dst) {
+    typename W::TReg v[kGroup];
+    for (size_t r = 0; r < kGroup; ++r) {
+      v[r] = W::Load(src + r * srcStride);
+    }
+    // Row r and row r + d exchange the blocks of s bits that lie off the diagonal: the lower
+    // block of each 2s bits of row r with the upper one of row r + d.
+    ExchangeBits<W, 4, 0x0F>(v);
     if constexpr (Bits == 1) {
-      EmitBitColumns<V>(v, [&](size_t x, std::uint32_t mask) {
-        std::memcpy(last - x * dstStride, &mask, 2 * V::kLanes);
-      });
-    } else {
-      EmitNibbleColumns<V>(v, [&](size_t b, typename V::TReg pairs) {
-        V::StoreLowerHalf(last - 2 * b * dstStride, pairs);
-        V::StoreUpperHalf(last - (2 * b + 1) * dstStride, pairs);
-      });
+      ExchangeBits<W, 2, 0x33>(v);
+      ExchangeBits<W, 1, 0x55>(v);
+    }
+    // Register k now holds pixel column k of every byte's kGroup columns; interleaved, the
+    // columns are in order, 16 bytes of each register per lane.
+    TransposeLanes<W, 1, kGroup>(v);
+    for (size_t l = 0; l < W::kLanes; ++l) {
+      for (size_t j = 0; j < kGroup; ++j) {
+        W::StoreLane(dst + l * 16 * kGroup + 16 * j, v[j], l);
+      }
+    }
+  }
+
+  template <typename W, int S, uint8_t Mask>
+  static void ExchangeBits(typename W::TReg (&v)[kGroup]) {
+    constexpr size_t d = S / Bits;
+    const auto mask = W::Bytes(Mask);
+    for (size_t r = 0; r < kGroup; ++r) {
+      if ((r / d) % 2 == 0) {
+        const auto t = W::And(W::Xor(v[r], W::template WordsRight<S>(v[r + d])), mask);
+        v[r] = W::Xor(v[r], t);
+        v[r + d] = W::Xor(v[r + d], W::template WordsLeft<S>(t));
+      }
     }
   }
 };

@@ -20,6 +20,7 @@
 #include "imaging/KernelTables.h"
 #include "imaging/RotateKernels.h"
 #include "imaging/x86/RotateBlocks.h"
+#include "imaging/x86/Streaming.h"
 
 namespace FLIPSIDE_SIMD_LEVEL {
 namespace {
@@ -32,14 +33,17 @@ constexpr size_t Max(size_t a, size_t b) {
 }
 
 // Tiles: each source row gives a run of about kSourceRun bytes and each target row takes a
-// run of about kTargetRun bytes; a tile stages at most 150 KiB. Staged rows keep kCarry bytes
+// run of about kTargetRun bytes; a tile stages at most 320 KiB. Staged rows keep kCarry bytes
 // free before their pixels for the part of a cache line that the previous tile left.
 constexpr size_t kCarry = 64;
 
 template <typename Block>
 struct TTile {
-  static constexpr size_t kSourceRun = Block::kBits == 1 ? 32 : Block::kBits == 4 ? 64 : 256;
-  static constexpr size_t kTargetRun = Block::kBits < 8 ? 128 : 512;
+  // Packed source runs are whole cache lines (half a line was read from memory once for each
+  // of two tiles), and for 1 bit two of them: measured, 65536 x 65536 pixels turned in 0.8
+  // of the time that one line took.
+  static constexpr size_t kSourceRun = Block::kBits == 1 ? 128 : 256;
+  static constexpr size_t kTargetRun = Block::kBits < 8 ? 256 : 512;
   static constexpr size_t kColumns = Max(Block::kColumns, kSourceRun * 8 / Block::kBits / 16 * 16);
   static constexpr size_t kRows =
       Max(Block::kRows, kTargetRun * 8 / Block::kBits / Block::kRows * Block::kRows);
@@ -65,26 +69,44 @@ bool RowsShareCacheSets(size_t stride) {
   return stride > 4096 - 64 && (offset < 64 || offset > 4096 - 64);
 }
 
+// The rows a tile's blocks read, from the band's top source row on: the source rows
+// themselves, or copied next to each other where that helps, or for packed pixels the rows of
+// bytes that their groups of rows merge into (see TPackedBlock), a piece at a time that stays
+// in the first-level cache.
 template <typename Block>
 class TBand {
- public:
-  static constexpr size_t kStride =
-      (OffsetOf<Block>(TTile<Block>::kColumns + Block::kReadSlack) + 63) / 64 * 64;
+  static constexpr bool kMerged = Block::kBits < 8;
 
-  TBand(size_t sourceStride, size_t columns)
+ public:
+  static constexpr size_t kRows = kMerged ? Block::kRows * Block::kBits / 8 : Block::kRows;
+  static constexpr size_t kPiece = kMerged ? 256 : TTile<Block>::kColumns;
+  // Offset of pixel x in a band row.
+  static constexpr size_t Offset(size_t x) { return kMerged ? x : OffsetOf<Block>(x); }
+  static constexpr size_t kStride = (Offset(kPiece + Block::kReadSlack) + 63) / 64 * 64;
+
+  explicit TBand(size_t sourceStride)
       : sourceStride_(sourceStride),
-        gather_(Block::kBits == 8 && RowsShareCacheSets(sourceStride)),
-        bytes_(OffsetOf<Block>(columns + Block::kReadSlack)) {}
+        gather_(kMerged || (Block::kBits == 8 && RowsShareCacheSets(sourceStride))) {}
 
   size_t Stride() const { return gather_ ? kStride : sourceStride_; }
 
-  // The band whose top row is at source, copied where that helps.
-  const uint8_t* Rows(const uint8_t* source) {
+  // Pixels [x0, x0 + columns) of the band whose top row is at source, columns at most kPiece:
+  // pixel x0 + x lies at Offset(x) of the rows returned.
+  const uint8_t* Piece(const uint8_t* source, size_t x0, size_t columns) {
+    source += OffsetOf<Block>(x0);
+    if constexpr (kMerged) {
+      for (size_t g = 0; g < kRows; ++g) {
+        Block::Merge(source + g * Block::kGroup * sourceStride_, sourceStride_, columns,
+                     rows_ + g * kStride);
+      }
+      return rows_;
+    }
     if (!gather_) {
       return source;
     }
-    for (size_t r = 0; r < Block::kRows; ++r) {
-      std::memcpy(rows_ + r * kStride, source + r * sourceStride_, bytes_);
+    const size_t bytes = OffsetOf<Block>(columns + Block::kReadSlack);
+    for (size_t r = 0; r < kRows; ++r) {
+      std::memcpy(rows_ + r * kStride, source + r * sourceStride_, bytes);
     }
     return rows_;
   }
@@ -92,31 +114,46 @@ class TBand {
  private:
   size_t sourceStride_;
   bool gather_;
-  size_t bytes_;
-  alignas(64) uint8_t rows_[Block::kRows * kStride];
+  alignas(64) uint8_t rows_[kRows * kStride];
 };
 
-// Transposes the columns x rows pixels of one tile, whole blocks, into the stage. Out of line:
+// Packed rows are merged a group at a time, a cache line or two of each, which the hardware
+// prefetchers do not follow down: the rows this far below those being merged are asked for
+// ahead, into the second-level cache. Into the first, rows a multiple of 4 KiB apart (8192
+// 4-bit pixels, 32768 1-bit) evict each other before they are read: measured, a 4-bit
+// rotation took 2.5 times as long.
+constexpr size_t kMergeAhead = 64;
+
+// Transposes the columns x rows pixels of one tile, whole blocks, into the stage, and asks for
+// the source rows ahead of those it reads, up to `below` rows from its top. Out of line:
 // inlined into the tile loop, the blocks' registers spill in two-operand SSE code (measured,
 // 7 % more instructions for an 8-bit rotation).
 template <typename Block>
 __attribute__((noinline)) void StageTile(const uint8_t* source, size_t sourceStride, size_t columns,
-                                         size_t rows, uint8_t* stage) {
+                                         size_t rows, size_t below, uint8_t* stage) {
   constexpr size_t kStride = TTile<Block>::kStageStride;
+  using Band = TBand<Block>;
   uint8_t* const firstStaged = stage + kCarry + (columns - Block::kColumns) * kStride;
-  TBand<Block> band(sourceStride, columns);
+  Band band(sourceStride);
+  const size_t bytes = OffsetOf<Block>(columns);
   for (size_t y = 0; y < rows; y += Block::kRows) {
-    const uint8_t* in = band.Rows(source + y * sourceStride);
+    if constexpr (Block::kBits < 8) {
+      const size_t first = y + kMergeAhead;
+      for (size_t r = first; r < first + Block::kRows && r < below; ++r) {
+        for (size_t k = 0; k < bytes; k += 64) {
+          _mm_prefetch(reinterpret_cast<const char*>(source + r * sourceStride + k), _MM_HINT_T1);
+        }
+      }
+    }
     uint8_t* staged = firstStaged + OffsetOf<Block>(y);
-    for (size_t x = 0; x < columns; x += Block::kColumns) {
-      Block::Transpose(in + OffsetOf<Block>(x), band.Stride(), staged - x * kStride, kStride);
+    for (size_t x0 = 0; x0 < columns; x0 += Band::kPiece) {
+      const size_t pieceColumns = Min(Band::kPiece, columns - x0);
+      const uint8_t* in = band.Piece(source + y * sourceStride, x0, pieceColumns);
+      for (size_t x = 0; x < pieceColumns; x += Block::kColumns) {
+        Block::Transpose(in + Band::Offset(x), band.Stride(), staged - (x0 + x) * kStride, kStride);
+      }
     }
   }
-}
-
-// Bytes from p to the next cache-line boundary, 0 on one.
-size_t ToLineEnd(const uint8_t* p) {
-  return (64 - reinterpret_cast<std::uintptr_t>(p) % 64) % 64;
 }
 
 // How many bytes of a target row are written once bytes [0, upTo) of it are staged: all of
@@ -127,21 +164,6 @@ size_t Frontier(const uint8_t* row, size_t upTo, bool last) {
     return upTo;
   }
   return upTo - (reinterpret_cast<std::uintptr_t>(row) + upTo) % 64;
-}
-
-// `bytes` bytes from src to dst: the part before the first whole cache line and after the
-// last one with ordinary stores, the whole lines with streaming stores.
-void StreamSpan(uint8_t* dst, const uint8_t* src, size_t bytes) {
-  using W = TVectors::TWidest;
-  const size_t head = Min(bytes, ToLineEnd(dst));
-  std::memcpy(dst, src, head);
-  size_t k = head;
-  for (; bytes - k >= 64; k += 64) {
-    for (size_t j = 0; j < 64; j += W::kBytes) {
-      W::Stream(dst + k + j, W::Load(src + k + j));
-    }
-  }
-  std::memcpy(dst + k, src + k, bytes - k);
 }
 
 // Writes bytes [begin, end) of a target row, staged at `staged`. Streaming stores must write
@@ -168,11 +190,6 @@ void CopyRun(uint8_t* row, size_t begin, size_t end, bool, uint8_t* staged) {
 }
 
 using TWriteRun = void (*)(uint8_t* row, size_t begin, size_t end, bool last, uint8_t* staged);
-
-// From this many target bytes on, the target rows go out with streaming stores: the picture
-// does not stay in the caches anyway, and reading each target line in before overwriting it
-// would cost half as much memory traffic again.
-constexpr size_t kStreamFromBytes = size_t{4} << 20;
 
 // Prefetches the cache lines of `rows` rows of `bytes` bytes, `stride` apart from `first`,
 // spread over `calls` calls of Step.
@@ -219,7 +236,8 @@ void RotateBlocks(TConstPlane source, TPlane target, size_t width, size_t blocke
     const uint8_t* const strip = source.rows + OffsetOf<Block>(x0);
     for (size_t y0 = 0; y0 < blockedHeight; y0 += Tile::kRows) {
       const size_t rows = Min(Tile::kRows, blockedHeight - y0);
-      StageTile<Block>(strip + y0 * source.stride, source.stride, columns, rows, stage);
+      StageTile<Block>(strip + y0 * source.stride, source.stride, columns, rows, blockedHeight - y0,
+                       stage);
       // While the stage goes out, the next tile's source lines come in.
       TPrefetcher prefetcher(strip + (y0 + rows) * source.stride, source.stride,
                              OffsetOf<Block>(columns), Min(Tile::kRows, blockedHeight - y0 - rows),
@@ -229,7 +247,9 @@ void RotateBlocks(TConstPlane source, TPlane target, size_t width, size_t blocke
       const bool last = y0 + rows == blockedHeight;
       uint8_t* row = firstRow;
       for (size_t k = 0; k < columns; ++k, row += target.stride) {
-        prefetcher.Step();
+        if constexpr (Block::kBits >= 8) {
+          prefetcher.Step();
+        }
         writeRun(row, begin, end, last, stage + k * Tile::kStageStride + kCarry);
       }
     }
@@ -249,24 +269,31 @@ void StoreLeadingBits(uint8_t* out, const uint8_t* bytes, size_t bits) {
   }
 }
 
-// Packed pixels without a stage, for the edges of the staged rotation: the blocks of 16 bytes
-// of 16 rows from row y0 (fewer at the bottom) and byte firstByte of each row on, in 16-byte
-// registers. The last block of a row starts 16 bytes before the row's end rather than reading
-// past it; pixels past the width are skipped, and target bits of rows past the height kept.
+// Packed pixels without a stage, for the edges of the staged rotation: source rows
+// [y0, y1) and columns [firstColumn, width), in blocks of 16 bytes of 16 rows (fewer at the
+// bottom), in 16-byte registers. The last block of a row starts 16 bytes before the row's end
+// rather than reading past it, and a row shorter than that is read from a copy; target bits of
+// rows past y1 are kept.
 template <size_t Bits>
-void RotatePackedUnstaged(TConstPlane source, TPlane target, size_t width, size_t height, size_t y0,
-                          size_t firstByte) {
+void RotatePackedUnstaged(TConstPlane source, TPlane target, size_t width, size_t y0, size_t y1,
+                          size_t firstColumn) {
   constexpr size_t kPerByte = 8 / Bits;
   const size_t rowBytes = (width + kPerByte - 1) / kPerByte;
-  for (size_t y = y0; y < height; y += 16) {
-    const size_t rows = Min(16, height - y);
+  for (size_t y = y0; y < y1; y += 16) {
+    const size_t rows = Min(16, y1 - y);
     const uint8_t* in = source.rows + y * source.stride;
     uint8_t* const out = target.rows + y * Bits / 8;
-    for (size_t c0 = firstByte; c0 < rowBytes; c0 += 16) {
-      const size_t c = Min(c0, rowBytes - 16);
+    alignas(16) uint8_t narrow[16][16] = {};
+    if (rowBytes < 16) {
+      for (size_t r = 0; r < rows; ++r) {
+        std::memcpy(narrow[r], in + r * source.stride, rowBytes);
+      }
+    }
+    for (size_t c0 = firstColumn / kPerByte; c0 < rowBytes; c0 += 16) {
+      const size_t c = rowBytes < 16 ? 0 : Min(c0, rowBytes - 16);
       const auto store = [&](size_t x, const uint8_t* bytes) {
         const size_t column = c * kPerByte + x;
-        if (column >= width) {
+        if (column < firstColumn || column >= width) {
           return;
         }
         uint8_t* const row = out + (width - 1 - column) * target.stride;
@@ -277,7 +304,11 @@ void RotatePackedUnstaged(TConstPlane source, TPlane target, size_t width, size_
         }
       };
       TVec16::TReg v[16];
-      LoadPackedRows<TVec16, Bits>(in + c, source.stride, rows, v);
+      if (rowBytes < 16) {
+        LoadPackedRows<TVec16, Bits>(narrow[0], 16, rows, v);
+      } else {
+        LoadPackedRows<TVec16, Bits>(in + c, source.stride, rows, v);
+      }
       if constexpr (Bits == 1) {
         EmitBitColumns<TVec16>(v, [&](size_t x, std::uint32_t mask) {
           uint8_t bytes[2];
@@ -297,17 +328,15 @@ void RotatePackedUnstaged(TConstPlane source, TPlane target, size_t width, size_
 }
 
 // What whole blocks leave, columns blockedWidth .. width - 1 and rows blockedHeight ..
-// height - 1. For the packed formats those columns lie within the last 16 bytes of each row:
-// the blocks are at most 16 bytes wide.
+// height - 1.
 template <size_t Bits>
 void RotateEdges(TConstPlane source, TPlane target, size_t width, size_t height,
                  size_t blockedWidth, size_t blockedHeight) {
   if constexpr (Bits < 8) {
-    const size_t rowBytes = (width * Bits + 7) / 8;
     if (blockedWidth < width) {
-      RotatePackedUnstaged<Bits>(source, target, width, blockedHeight, 0, rowBytes - 16);
+      RotatePackedUnstaged<Bits>(source, target, width, 0, blockedHeight, blockedWidth);
     }
-    RotatePackedUnstaged<Bits>(source, target, width, height, blockedHeight, 0);
+    RotatePackedUnstaged<Bits>(source, target, width, blockedHeight, height, 0);
   } else {
     // The portable kernel's regions are int32_t, as every side and count here is.
     const auto w = static_cast<std::int32_t>(width);
@@ -319,16 +348,11 @@ void RotateEdges(TConstPlane source, TPlane target, size_t width, size_t height,
   }
 }
 
-// The rotation by Block: whole blocks staged in tiles, then the edges. Packed rows too short
-// for one block go to the portable kernel.
+// The rotation by Block: whole blocks staged in tiles, then the edges.
 template <typename Block>
 void Rotate(TConstPlane source, TPlane target, std::int32_t width, std::int32_t height) {
   const auto w = static_cast<size_t>(width);
   const auto h = static_cast<size_t>(height);
-  if (Block::kBits < 8 && w * Block::kBits < 128) {
-    RotatePixelsCounterClockwise(source, target, width, height, Block::kBits);
-    return;
-  }
   const size_t blockedWidth =
       w > Block::kReadSlack ? (w - Block::kReadSlack) / Block::kColumns * Block::kColumns : 0;
   const size_t blockedHeight = h / Block::kRows * Block::kRows;

@@ -86,6 +86,7 @@ struct TVectorOps {
   static TReg Words(std::uint16_t w) { return As<TReg>(TWordVector{} + w); }
   static TReg Or(TReg a, TReg b) { return a | b; }
   static TReg And(TReg a, TReg b) { return a & b; }
+  static TReg Xor(TReg a, TReg b) { return a ^ b; }
   // b without the bits of a.
   static TReg AndNot(TReg a, TReg b) { return ~a & b; }
   static TReg AddBytes(TReg a, TReg b) { return As<TReg>(As<TByteVector>(a) + As<TByteVector>(b)); }
@@ -165,6 +166,8 @@ struct TVec16 : TVectorOps<16> {
   static void StoreUpperHalf(uint8_t* p, TReg v) {
     _mm_storel_epi64(reinterpret_cast<TReg*>(p), _mm_unpackhi_epi64(v, v));
   }
+  // Lane `lane` of v, 16 bytes, at p.
+  static void StoreLane(uint8_t* p, TReg v, size_t) { Store(p, v); }
   // Crossing lanes: the first 12 bytes of every lane, one after another.
   static TReg JoinTwelves(TReg v) { return v; }
   // Crossing lanes: three registers from 48 * kLanes bytes at p, lane l of v[k] holding bytes

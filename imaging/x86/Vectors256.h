@@ -41,6 +41,13 @@ struct TVec32 : TVectorOps<32> {
   static void StoreUpperHalf(uint8_t* p, TReg v) {
     TVec16::Store(p, _mm256_extracti128_si256(v, 1));
   }
+  static void StoreLane(uint8_t* p, TReg v, size_t lane) {
+    if (lane == 0) {
+      StoreLowerHalf(p, v);
+    } else {
+      StoreUpperHalf(p, v);
+    }
+  }
   static TReg JoinTwelves(TReg v) {
     return _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7));
   }

@@ -1,7 +1,7 @@
 // Memory of the window's transform commands, "WorkBitmap.Assign(shown); T(WorkBitmap);
 // shown.Assign(WorkBitmap)", on large pictures. At its peak the rotation may take one more
-// picture's worth and a few rows, a mirror one more picture's worth (the private copy) and a
-// row; less is fine: storage kept from an earlier picture may serve without growing the
+// picture's worth and a few rows, a mirror one more picture's worth (its result) and a row
+// or two; less is fine: storage kept from an earlier picture may serve without growing the
 // process. What is kept goes with the pictures it was kept for.
 
 #include <gtest/gtest.h>
@@ -45,7 +45,8 @@ TEST(CommandMemory, TransformsTakeOnePictureMoreAtMost) {
     std::size_t extraRows;
   } kCases[] = {
       {"FlipTopBottom", FlipTopBottom, 1},
-      {"FlipLeftRight", FlipLeftRight, 1},
+      // The reversal stages a row on the stack, a page more at either end.
+      {"FlipLeftRight", FlipLeftRight, 2},
       // The rotation stages its tiles in about 150 KiB of stack.
       {"RotateCounterClockwise", RotateCounterClockwise, 16},
   };

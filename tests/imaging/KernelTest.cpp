@@ -114,6 +114,88 @@ TEST_P(KernelTest, FlipRowsMatchesThePortableKernel) {
   }
 }
 
+// Pictures of this many bytes on are written with streaming stores.
+constexpr std::size_t kStreamedBytes = std::size_t{4} << 20;
+
+// The copy-and-mirror kernels fill a second plane of the same stride from the first, as a
+// copy and then the in-place kernel would leave it, bytes after the pixels included. The
+// portable ones are checked here too, since the SIMD ones are held to them only through this.
+// Mirror is the in-place kernel applied to the copy.
+template <typename CopyMirror, typename Mirror>
+void CheckCopyMirror(TSize size, int bits, std::size_t stride, CopyMirror copyMirror,
+                     Mirror mirror) {
+  SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height) + ", rows " +
+               std::to_string(stride) + " bytes apart");
+  const Bytes source = MakeRows(size.width, size.height, bits, stride,
+                                static_cast<std::uint64_t>(size.width * 31 + size.height));
+  Bytes expected = source;
+  mirror(TPlane{expected.data(), stride});
+  Bytes actual(source.size(), 0x5A);
+  copyMirror(TConstPlane{source.data(), stride}, TPlane{actual.data(), stride});
+  ASSERT_EQ(actual, expected);
+}
+
+// Row lengths to two vector pieces and more; rows whose pixels fill them and rows with
+// random bytes (and bits) after their pixels; pictures large enough to stream, with rows that
+// fit the reversal's stage and one that does not.
+std::vector<TSize> CopyMirrorSizes(int bits) {
+  std::vector<TSize> sizes;
+  for (std::int32_t w = 1; w <= 70; ++w) {
+    for (const std::int32_t h : {1, 2, 3}) {
+      sizes.push_back({w, h});
+    }
+  }
+  for (const std::int32_t w : {95, 96, 97, 127, 128, 129, 255, 256, 257, 263, 1000, 4001}) {
+    sizes.push_back({w, 17});
+  }
+  const auto widthOf = [bits](std::size_t bytes) {
+    return static_cast<std::int32_t>(bytes * 8 / static_cast<std::size_t>(bits)) - 1;
+  };
+  const std::int32_t stagedWidth = widthOf(3001);
+  sizes.push_back({stagedWidth, static_cast<std::int32_t>(kStreamedBytes / 3000 + 1)});
+  const std::int32_t longWidth = widthOf(66001);
+  sizes.push_back({longWidth, static_cast<std::int32_t>(kStreamedBytes / 66000 + 1)});
+  return sizes;
+}
+
+TEST_P(KernelTest, CopyFlippedRowsMatchesACopyFlipped) {
+  for (const TSimdLevel level : {TSimdLevel::kPortable, Level()}) {
+    SCOPED_TRACE(SimdLevelName(level));
+    for (const TSize size : CopyMirrorSizes(Bits())) {
+      const std::size_t rowBytes = RowBytesOf(size.width, Bits());
+      const std::size_t stride = rowBytes + 3;
+      CheckCopyMirror(
+          size, Bits(), stride,
+          [&](TConstPlane from, TPlane to) {
+            GetTransformKernels(level).copyFlippedRows(from, to, size.height, rowBytes);
+          },
+          [&](TPlane plane) {
+            GetTransformKernels(TSimdLevel::kPortable).flipRows(plane, size.height, rowBytes);
+          });
+    }
+  }
+}
+
+TEST_P(KernelTest, CopyReversedMatchesACopyReversed) {
+  for (const TSimdLevel level : {TSimdLevel::kPortable, Level()}) {
+    SCOPED_TRACE(SimdLevelName(level));
+    for (const TSize size : CopyMirrorSizes(Bits())) {
+      const std::size_t stride = RowBytesOf(size.width, Bits()) + 5;
+      const auto count = static_cast<std::size_t>(size.width);
+      CheckCopyMirror(
+          size, Bits(), stride,
+          [&](TConstPlane from, TPlane to) {
+            GetTransformKernels(level).ForBits(Bits()).copyReversed(from, to, size.height, count);
+          },
+          [&](TPlane plane) {
+            for (std::int32_t r = 0; r < size.height; ++r) {
+              Reference().reverse(plane.rows + static_cast<std::size_t>(r) * stride, count);
+            }
+          });
+    }
+  }
+}
+
 std::vector<TSize> RotationSizes(int bits) {
   std::vector<TSize> sizes;
   // Every width to 70 against heights across the block sizes.
@@ -135,11 +217,20 @@ std::vector<TSize> RotationSizes(int bits) {
                                                        {37, 1031}}) {
     sizes.push_back(size);
   }
-  // Large enough for the streaming stores, with rows that are not cache-line aligned.
-  if (bits >= 8) {
-    const std::int32_t side = bits == 8 ? 2071 : bits == 16 ? 1463 : bits == 24 ? 1201 : 1037;
-    sizes.push_back({side, side + 6});
+  // Packed pictures narrower than a tile but with whole blocks, and several tiles each way
+  // with a remainder in both.
+  for (const TSize size : std::initializer_list<TSize>{
+           {17, 1300}, {100, 2100}, {250, 300}, {2100, 1100}, {1100, 2100}}) {
+    sizes.push_back(size);
   }
+  // Large enough for the streaming stores, with rows that are not cache-line aligned.
+  const std::int32_t side = bits == 1    ? 5811
+                            : bits == 4  ? 2897
+                            : bits == 8  ? 2071
+                            : bits == 16 ? 1463
+                            : bits == 24 ? 1201
+                                         : 1037;
+  sizes.push_back({side, side + 6});
   return sizes;
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "imaging/ImgFlip.h"
@@ -124,6 +126,53 @@ TEST(Mirrors, LeaveAnAssignedCopyAlone) {
     mirror(original);
     EXPECT_EQ(Pixels(copy), before);
     EXPECT_NE(Pixels(original), before);
+  }
+}
+
+// All of a row's storage: its pixels, the bits after the last one and the alignment bytes.
+Bytes StoredRows(const TBitmap& bitmap) {
+  const std::uint8_t* rows = bitmap.ConstScanLine(0);
+  return Bytes(rows, rows + bitmap.RowStride() * static_cast<std::size_t>(bitmap.Height()));
+}
+
+// A mirror of a shared picture writes its own storage in one pass; it must leave exactly the
+// bytes that the mirror in place of a private copy leaves. Odd sizes, packed rows whose last
+// byte is partly used, and pictures large enough for streaming stores (from 4 MiB), one with
+// rows too long for the reversal's stage (64 KiB).
+TEST(Mirrors, OfASharedPictureLeaveTheBytesOfAMirrorInPlace) {
+  using Transform = void (*)(TBitmap&);
+  const struct {
+    TPixelFormat format;  // pfDevice: every sized format
+    std::int32_t width;
+    std::int32_t height;
+  } kCases[] = {{TPixelFormat::pfDevice, 2, 2},     {TPixelFormat::pfDevice, 37, 11},
+                {TPixelFormat::pfDevice, 1003, 5},  {TPixelFormat::pf1bit, 6007, 6001},
+                {TPixelFormat::pf4bit, 3001, 2999}, {TPixelFormat::pf24bit, 1201, 1199},
+                {TPixelFormat::pf32bit, 16411, 70}};
+  for (const Transform mirror : {Transform{FlipTopBottom}, Transform{FlipLeftRight}}) {
+    for (const auto& c : kCases) {
+      for (const TPixelFormat format : kSizedFormats) {
+        if (c.format != TPixelFormat::pfDevice && c.format != format) {
+          continue;
+        }
+        const auto size = c;
+        SCOPED_TRACE(FormatName(format) + " " + std::to_string(size.width) + " x " +
+                     std::to_string(size.height));
+        TBitmap shared = MakePatterned(format, size.width, size.height);
+        TBitmap inPlace = shared;
+        static_cast<void>(inPlace.ScanLine(0));  // private before the mirror
+        const TBitmap sharer = shared;
+        const Bytes original = StoredRows(shared);
+        mirror(shared);
+        mirror(inPlace);
+        EXPECT_FALSE(shared.SharesImageWith(sharer));
+        EXPECT_EQ(StoredRows(sharer), original);
+        ASSERT_EQ(StoredRows(shared), StoredRows(inPlace));
+        EXPECT_EQ(shared.PixelFormat(), format);
+        EXPECT_TRUE(std::equal(shared.Palette().begin(), shared.Palette().end(),
+                               sharer.Palette().begin(), sharer.Palette().end()));
+      }
+    }
   }
 }
 

@@ -177,35 +177,46 @@ TEST(RotateCounterClockwise, LeavesNothingOfAnEarlierPictureInReusedStorage) {
   }
 }
 
-// With the address space capped just above what the process holds, the rotated picture
-// cannot be had: the rotation must refuse before it touches the picture.
-TEST(RotateCounterClockwise, RefusesWhatMemoryCannotHoldAndChangesNothing) {
+// With the address space capped just above what the process holds, the result of a transform
+// of a shared picture (a rotation, or a mirror's own copy) cannot be had: each must refuse
+// before it touches the picture.
+TEST(Transforms, RefuseWhatMemoryCannotHoldAndChangeNothing) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the sanitizer's shadow memory defeats an address-space limit";
 #endif
-  TBitmap bitmap = MakePatterned(TPixelFormat::pf8bit, 4000, 1000);
-  TBitmap shown;
-  shown.Assign(bitmap);
-  const auto before = Pixels(bitmap);
-  rlimit saved{};
-  ASSERT_EQ(getrlimit(RLIMIT_AS, &saved), 0);
-  rlimit tight = saved;
-  const std::uint64_t held = StatusBytes("VmSize");
-  ASSERT_GT(held, 0u) << "the process's size cannot be read";
-  tight.rlim_cur = held + (1 << 20);
-  ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
-  bool refused = false;
-  try {
-    RotateCounterClockwise(bitmap);
-  } catch (const EOutOfMemory&) {
-    refused = true;
+  using Transform = void (*)(TBitmap&);
+  const struct {
+    const char* name;
+    Transform transform;
+  } kCases[] = {{"RotateCounterClockwise", RotateCounterClockwise},
+                {"FlipTopBottom", FlipTopBottom},
+                {"FlipLeftRight", FlipLeftRight}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TBitmap bitmap = MakePatterned(TPixelFormat::pf8bit, 4000, 1000);
+    TBitmap shown;
+    shown.Assign(bitmap);
+    const auto before = Pixels(bitmap);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &saved), 0);
+    rlimit tight = saved;
+    const std::uint64_t held = StatusBytes("VmSize");
+    ASSERT_GT(held, 0u) << "the process's size cannot be read";
+    tight.rlim_cur = held + (1 << 20);
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
+    bool refused = false;
+    try {
+      c.transform(bitmap);
+    } catch (const EOutOfMemory&) {
+      refused = true;
+    }
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &saved), 0);
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(bitmap.Width(), 4000);
+    EXPECT_EQ(bitmap.Height(), 1000);
+    EXPECT_TRUE(bitmap.SharesImageWith(shown));
+    EXPECT_EQ(Pixels(bitmap), before);
   }
-  ASSERT_EQ(setrlimit(RLIMIT_AS, &saved), 0);
-  EXPECT_TRUE(refused);
-  EXPECT_EQ(bitmap.Width(), 4000);
-  EXPECT_EQ(bitmap.Height(), 1000);
-  EXPECT_TRUE(bitmap.SharesImageWith(shown));
-  EXPECT_EQ(Pixels(bitmap), before);
 }
 
 }  // namespace
