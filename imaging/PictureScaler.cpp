@@ -41,7 +41,7 @@ class TPictureScaler::TWork {
     return rows * strips_ * stripWork_ + static_cast<std::uint64_t>(height_) * ScreenRowWork();
   }
 
-  int Done() const { return y_; }
+  int RowsDone() const { return y_; }
 
   // From screen row y0 (where the work stands, or anew) until row y1 is done or `limit` units
   // have been spent; row y written at out + (y - outY) * stride.
@@ -183,11 +183,11 @@ void TPictureScaler::ScaleRows(std::int32_t y0, std::int32_t y1, std::uint8_t* o
 
 std::int32_t TPictureScaler::ScaleOn(std::uint8_t* out, std::size_t stride, std::uint64_t work) {
   try {
-    work_->Run(work_->Done(), height_, out, stride, 0, work);
+    work_->Run(work_->RowsDone(), height_, out, stride, 0, work);
   } catch (const std::bad_alloc&) {
     throw EOutOfMemory();
   }
-  return work_->Done();
+  return work_->RowsDone();
 }
 
 std::uint64_t TPictureScaler::Work() const noexcept {
