@@ -35,15 +35,25 @@ spoken="$work/spoken.txt"
 touch "$spoken"
 
 # Starts the window manager and waits until it manages the display.
+# Where openbox gives up at once (it did, once, under a fully loaded machine, not finding the
+# display that answered just before), it is started again.
 start_window_manager() {
-  openbox --sm-disable >"$work/openbox.log" 2>&1 &
-  helpers+=($!)
-  disown
-  for _ in $(seq 200); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
-    sleep 0.05
+  local attempt manager
+  for attempt in 1 2 3; do
+    openbox --sm-disable >"$work/openbox.log" 2>&1 &
+    manager=$!
+    helpers+=("$manager")
+    disown
+    for _ in $(seq 200); do
+      xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+      kill -0 "$manager" 2>/dev/null || break
+      sleep 0.05
+    done
+    kill -0 "$manager" 2>/dev/null && break
+    echo "$script_name: openbox ended at once (attempt $attempt): $(cat "$work/openbox.log")" >&2
+    sleep 0.5
   done
-  fail "openbox did not start: $(cat "$work/openbox.log")"
+  fail "openbox did not start: $(cat "$work/openbox.log"); the X server: $(tail -n 5 "$work/xvfb.log")"
 }
 
 # Starts speech-dispatcher, whose one output module appends each utterance to $spoken as a

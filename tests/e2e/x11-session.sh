@@ -46,6 +46,13 @@ start_display() {
   [ -s "$number" ] || { echo "$script_name: Xvfb did not start: $(cat "$work/xvfb.log")" >&2; exit 1; }
   export DISPLAY=":$(head -n 1 "$number")"
   unset XAUTHORITY
+  # On a loaded machine a client may connect before the server takes connections.
+  for _ in $(seq 200); do
+    xprop -root >/dev/null 2>&1 && return 0
+    sleep 0.05
+  done
+  echo "$script_name: Xvfb on $DISPLAY takes no connection: $(cat "$work/xvfb.log")" >&2
+  exit 1
 }
 start_display
 
