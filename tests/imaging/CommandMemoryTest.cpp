@@ -52,6 +52,14 @@ TEST(CommandMemory, TransformsTakeOnePictureMoreAtMost) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
+    {
+      // The kernels' code is paged in by a first run on a smaller picture, gone before the
+      // count starts: code pages count as resident and the kernel maps them 64 KiB at a time.
+      const TBitmap warm = MakePicture(TPixelFormat::pf24bit, 2000, 1000);
+      TBitmap copy;
+      copy.Assign(warm);
+      c.transform(copy);
+    }
     TBitmap shown = MakeLargePicture();
     const std::size_t pictureBytes = shown.RowStride() * static_cast<std::size_t>(shown.Height());
     const std::size_t rowBytes = std::max(shown.RowStride(), std::size_t{3} * 3000);
