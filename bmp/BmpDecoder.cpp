@@ -16,10 +16,8 @@ namespace {
 // all of.
 bool HoldsEveryRow(const TBmpPlan& plan) {
   const TBmpLayout& layout = plan.layout;
-  const bool uncompressed =
-      layout.encoding == TBmpEncoding::kCopy || layout.encoding == TBmpEncoding::kTwoBit ||
-      layout.encoding == TBmpEncoding::kBitFields || layout.encoding == TBmpEncoding::kFixed64;
-  return uncompressed && layout.stride > 0 && plan.fileSize >= layout.pixelOffset &&
+  return HasStoredRows(layout.encoding) && layout.stride > 0 &&
+         plan.fileSize >= layout.pixelOffset &&
          (plan.fileSize - layout.pixelOffset) / layout.stride >=
              static_cast<std::uint64_t>(layout.height);
 }

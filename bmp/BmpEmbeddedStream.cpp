@@ -4,6 +4,7 @@
 
 #include "bitmap/Exceptions.h"
 #include "bitmap/PixelLimit.h"
+#include "bitmap/RowStride.h"
 
 std::uint64_t EmbeddedStreamLimit(const TBmpLayout& layout) {
   // Sixteen bytes a pixel leave room for the least efficient coding (PNG in one-byte chunks,
@@ -31,14 +32,11 @@ TBitmap NewEmbeddedBitmap(const TBmpLayout& layout, const std::string& kind, std
                           " pixels, where its header says " + std::to_string(headerWidth) + " x " +
                           std::to_string(headerHeight));
   }
-  const std::uint64_t pixelBytes = alpha ? 4 : 3;
-  // The width and height fit 31 bits each, so the product cannot wrap.
-  const std::uint64_t bytes = (width * pixelBytes + 3) / 4 * 4 * height;
+  // The width and height are the header's, 31 bits each, so the product cannot wrap.
+  const std::uint64_t bytes = RowStrideFor(layout.width, alpha ? 32 : 24) * height;
   if (bytes > kMaxPixelBytes) {
     throw EInvalidGraphic("Bitmap of " + std::to_string(width) + " x " + std::to_string(height) +
-                          " pixels would need " + std::to_string(bytes) +
-                          " bytes, more than the limit of " + std::to_string(kMaxPixelBytes >> 30) +
-                          " GiB");
+                          " pixels " + PastPixelLimit(bytes));
   }
   TBitmap bitmap;
   bitmap.SetPixelFormat(alpha ? TPixelFormat::pf32bit : TPixelFormat::pf24bit);

@@ -72,9 +72,8 @@ void CheckLimit(const TBmpLayout& layout) {
       RowStrideFor(layout.width, StorageBitsPerPixel(layout.format, 32)) * rows;
   // The factors are below 2^35 and 2^31, so the product cannot wrap; it can pass 2^63.
   if (bytes > kMaxPixelBytes) {
-    Refuse("of " + Str(layout.width) + " x " + Str(layout.height) + " pixels would need " +
-           std::to_string(bytes) + " bytes, more than the limit of " +
-           std::to_string(kMaxPixelBytes >> 30) + " GiB");
+    Refuse("of " + Str(layout.width) + " x " + Str(layout.height) + " pixels " +
+           PastPixelLimit(bytes));
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include "bitmap/Exceptions.h"
 #include "bitmap/RowConversion.h"
+#include "bitmap/RowStride.h"
 #include "bmp/BmpColorProfile.h"
 #include "bmp/BmpFile.h"
 #include "bmp/BmpHeaders.h"
@@ -81,13 +82,11 @@ class TSampleGrid {
   // Cells at `xs` across and `rows` down a picture of `height` rows.
   TSampleGrid(std::vector<std::uint64_t> xs, std::int32_t height, std::int32_t rows,
               const TBitmap& prototype)
-      : height_(static_cast<std::uint64_t>(height)),
-        xs_(std::move(xs)),
-        ys_(SampleBmpPositions(height_, rows)),
+      : xs_(std::move(xs)),
+        ys_(SampleBmpPositions(static_cast<std::uint64_t>(height), rows)),
         bits_(prototype.BitsPerPixel()),
         picture_(prototype.BlankOfSize(static_cast<std::int32_t>(xs_.size()), rows)) {}
 
-  const std::vector<std::uint64_t>& Xs() const { return xs_; }
   const std::vector<std::uint64_t>& Ys() const { return ys_; }
   std::uint8_t* Row(std::int32_t row) { return picture_.ScanLine(row); }
 
@@ -142,7 +141,6 @@ class TSampleGrid {
   TBitmap Take() { return std::move(picture_); }
 
  private:
-  std::uint64_t height_;
   std::vector<std::uint64_t> xs_;
   std::vector<std::uint64_t> ys_;
   int bits_;
@@ -284,8 +282,7 @@ bool IsUncompressed(TBmpEncoding encoding) {
 // has alpha.
 std::uint64_t DecodedRowBytes(const TBmpLayout& layout) {
   const int bits = IsEmbeddedStream(layout.encoding) ? 32 : StorageBitsPerPixel(layout.format, 32);
-  return (static_cast<std::uint64_t>(layout.width) * static_cast<std::uint64_t>(bits) + 31) / 32 *
-         4;
+  return RowStrideFor(layout.width, bits);
 }
 
 std::uint64_t DecodedBytes(const TBmpLayout& layout) {

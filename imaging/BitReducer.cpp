@@ -33,7 +33,10 @@ class TBitReducer final : public TReducer {
 
   void Restart() override {
     bytes_ = static_cast<std::size_t>((n_ + 7) / 8);
-    std::fill(planes_.begin(), planes_.end(), std::uint8_t{0});
+    // Reading the counters clears them; only a strip given up on the way leaves them set.
+    if (planeRows_ != 0) {
+      std::fill(planes_.begin(), planes_.end(), std::uint8_t{0});
+    }
     planeRows_ = 0;
     pending_ = 0;
   }

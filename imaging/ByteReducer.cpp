@@ -140,14 +140,8 @@ class TByteReducer final : public TReducer {
 
   void FinishStrip() override {
     AddPending();
-    const TAcc* wide = nullptr;
-    if (wideUsed_ && narrowRows_ > 0) {
-      AddNarrow(wide_.data(), narrow_.data(), bytes_);
-      narrowRows_ = 0;
-    }
-    if (wideUsed_) {
-      wide = wide_.data();
-    }
+    // The combination adds the narrow sums to the wide ones itself.
+    const TAcc* wide = wideUsed_ ? wide_.data() : nullptr;
     if (narrowRows_ == 0) {
       std::fill(narrow_.begin(), narrow_.end(), std::uint16_t{0});
     }

@@ -35,9 +35,7 @@ void CheckResultSize(const TBitmap& bitmap, std::int32_t width, std::int32_t hei
     return;
   }
   throw EOutOfMemory("The result, " + std::to_string(width) + " x " + std::to_string(height) +
-                     " pixels, would need " + std::to_string(stride * rows) +
-                     " bytes, more than the limit of " + std::to_string(kMaxPixelBytes >> 30) +
-                     " GiB");
+                     " pixels, " + PastPixelLimit(stride * rows));
 }
 
 // Zeroes what follows the last whole byte of pixels in each row: a partly used last byte and

@@ -2,16 +2,12 @@
 
 #include <cstddef>
 
-#include "bitmap/Exceptions.h"
+#include "view/QtImage.h"
 
 namespace {
 
 QImage NewImage(QSize size) {
-  QImage image(size, QImage::Format_ARGB32_Premultiplied);
-  if (image.isNull()) {
-    throw EOutOfMemory();
-  }
-  return image;
+  return NewQImage(size, QImage::Format_ARGB32_Premultiplied);
 }
 
 }  // namespace

@@ -24,7 +24,6 @@ class TRescale {
 
   // Works on for about `work` units; whether the image is now complete.
   bool Step(std::uint64_t work);
-  bool Done() const noexcept { return done_; }
   // The scaled picture, once done.
   const QImage& Image() const noexcept { return image_; }
 

@@ -160,12 +160,6 @@ struct TVec16 : TVectorOps<16> {
   // Crossing lanes: the words of a and b narrowed to bytes (saturated), a's of every lane in
   // the lower half of the result and b's in the upper half.
   static TReg PackWords(TReg a, TReg b) { return _mm_packus_epi16(a, b); }
-  static void StoreLowerHalf(uint8_t* p, TReg v) {
-    _mm_storel_epi64(reinterpret_cast<TReg*>(p), v);
-  }
-  static void StoreUpperHalf(uint8_t* p, TReg v) {
-    _mm_storel_epi64(reinterpret_cast<TReg*>(p), _mm_unpackhi_epi64(v, v));
-  }
   // Lane `lane` of v, 16 bytes, at p.
   static void StoreLane(uint8_t* p, TReg v, size_t) { Store(p, v); }
   // Crossing lanes: the first 12 bytes of every lane, one after another.
