@@ -104,9 +104,10 @@ void AddIndexRows(std::uint16_t* sums, std::size_t planeStride, const std::uint8
       const std::uint8_t* row = rows[r];
       const __m512i indices = nibbles ? Nibbles(row + (x + i) / 2, n - i)
                                       : _mm512_maskz_loadu_epi8(FirstLanes(n - i), row + x + i);
-      const __mmask64 high = _mm512_movepi8_mask(indices);
       for (std::size_t k = 0; k < 3; ++k) {
-        channel[k].Add(Look(tables[k], indices, high));
+        channel[k].Add(
+            nibbles ? _mm512_maskz_permutexvar_epi8(~__mmask64{0}, indices, tables[k].quarter[0])
+                    : Look(tables[k], indices, _mm512_movepi8_mask(indices)));
       }
     }
     for (std::size_t k = 0; k < 3; ++k) {
