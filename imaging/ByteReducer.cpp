@@ -205,8 +205,7 @@ class TByteReducer final : public TReducer {
     CombineRows(combined_.data(), narrow_.data(), wide, first_, last_,
                 {down_.FullWeight(), cover_.firstWeight, cover_.lastWeight}, bytes_);
     if (planar_ != nullptr) {
-      GatherPlanes(sums_ + 4 * firstColumn_, spans_.data(), spans_.size(), combined_.data(),
-                   channels_, planeStride_, across_.FullWeight());
+      Gather(combined_.data());
     } else {
       GatherSpans(sums_ + 4 * firstColumn_, spans_.data(), spans_.size(), combined_.data(),
                   channels_, across_.FullWeight(), run_);
@@ -266,6 +265,15 @@ class TByteReducer final : public TReducer {
     const std::size_t slot = role == TRole::kLast && first_ == BufferBytes(0) ? 1 : 0;
     held_[slot] = Held(s);
     return Bytes(s, slot);
+  }
+
+  void Gather(const std::uint32_t* planes) {
+    planar_->gather(sums_ + 4 * firstColumn_, spans_.data(), spans_.size(), planes, channels_,
+                    planeStride_, across_.FullWeight(), run_);
+  }
+  void Gather(const std::uint64_t* planes) {
+    GatherPlanes(sums_ + 4 * firstColumn_, spans_.data(), spans_.size(), planes, channels_,
+                 planeStride_, across_.FullWeight());
   }
 
   void AddPending() {

@@ -424,17 +424,13 @@ const TPlanarKernels* PlanarKernels(TSimdLevel level) noexcept {
   return nullptr;
 }
 
-namespace {
-
-template <class TAcc>
-[[gnu::always_inline]] inline void GatherPlanesBody(std::uint64_t* sums, const TSpan* spans,
-                                                    std::size_t count, const TAcc* planes,
-                                                    std::size_t channels, std::size_t planeStride,
-                                                    std::uint64_t fullAcross) {
+void GatherPlanes(std::uint64_t* sums, const TSpan* spans, std::size_t count,
+                  const std::uint64_t* planes, std::size_t channels, std::size_t planeStride,
+                  std::uint64_t fullAcross) {
   for (std::size_t j = 0; j < count; ++j) {
     const TSpan& span = spans[j];
     for (std::size_t k = 0; k < channels; ++k) {
-      const TAcc* plane = planes + k * planeStride;
+      const std::uint64_t* plane = planes + k * planeStride;
       std::uint64_t inner = 0;
       for (std::uint64_t p = span.lo; p < span.hi; ++p) {
         inner += plane[p];
@@ -443,18 +439,4 @@ template <class TAcc>
                          span.lastWeight * plane[span.last];
     }
   }
-}
-
-}  // namespace
-
-[[gnu::target_clones("avx2", "default")]] void GatherPlanes(
-    std::uint64_t* sums, const TSpan* spans, std::size_t count, const std::uint32_t* planes,
-    std::size_t channels, std::size_t planeStride, std::uint64_t fullAcross) {
-  GatherPlanesBody(sums, spans, count, planes, channels, planeStride, fullAcross);
-}
-
-[[gnu::target_clones("avx2", "default")]] void GatherPlanes(
-    std::uint64_t* sums, const TSpan* spans, std::size_t count, const std::uint64_t* planes,
-    std::size_t channels, std::size_t planeStride, std::uint64_t fullAcross) {
-  GatherPlanesBody(sums, spans, count, planes, channels, planeStride, fullAcross);
 }

@@ -125,18 +125,20 @@ using TAddPlaneRowsKernel = void (*)(std::uint16_t* sums, std::size_t planeStrid
 using TExpandPlanesKernel = void (*)(std::uint8_t* out, std::size_t planeStride,
                                      const std::uint8_t* row, std::uint64_t x, std::size_t n,
                                      const TPlanarPixels& pixels);
+// As GatherSpans, for planes of `planeStride` values a channel.
+using TGatherPlanesKernel = void (*)(std::uint64_t* sums, const TSpan* spans, std::size_t count,
+                                     const std::uint32_t* planes, std::size_t channels,
+                                     std::size_t planeStride, std::uint64_t fullAcross,
+                                     std::uint64_t run);
 struct TPlanarKernels {
   TAddPlaneRowsKernel addRows;
   TExpandPlanesKernel expand;
+  TGatherPlanesKernel gather;
 };
 // The planar kernels of `level` (which the processor must run), or null below the level that
 // has byte permutes: there the channels are converted a pixel at a time as before.
 const TPlanarKernels* PlanarKernels(TSimdLevel level) noexcept;
-
-// As GatherSpans, for planes of `planeStride` values a channel.
-void GatherPlanes(std::uint64_t* sums, const TSpan* spans, std::size_t count,
-                  const std::uint32_t* planes, std::size_t channels, std::size_t planeStride,
-                  std::uint64_t fullAcross);
+// Its gather for sums in 64 bits (pictures of more than 16843009 rows), on every level.
 void GatherPlanes(std::uint64_t* sums, const TSpan* spans, std::size_t count,
                   const std::uint64_t* planes, std::size_t channels, std::size_t planeStride,
                   std::uint64_t fullAcross);

@@ -3,8 +3,13 @@
 // this file alone with AVX-512 (F, BW, VL, VBMI), so that its instructions are reached only
 // through PlanarKernels on a processor that has them.
 
+// GCC 12 takes the intrinsics' undefined inputs (_mm512_undefined_*) for uninitialised ones.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -105,9 +110,8 @@ void AddIndexRows(std::uint16_t* sums, std::size_t planeStride, const std::uint8
       const __m512i indices = nibbles ? Nibbles(row + (x + i) / 2, n - i)
                                       : _mm512_maskz_loadu_epi8(FirstLanes(n - i), row + x + i);
       for (std::size_t k = 0; k < 3; ++k) {
-        channel[k].Add(
-            nibbles ? _mm512_maskz_permutexvar_epi8(~__mmask64{0}, indices, tables[k].quarter[0])
-                    : Look(tables[k], indices, _mm512_movepi8_mask(indices)));
+        channel[k].Add(nibbles ? _mm512_permutexvar_epi8(indices, tables[k].quarter[0])
+                               : Look(tables[k], indices, _mm512_movepi8_mask(indices)));
       }
     }
     for (std::size_t k = 0; k < 3; ++k) {
@@ -208,7 +212,7 @@ void ExpandWordsOf(std::uint8_t* out, std::size_t planeStride, const std::uint8_
     LookPixels(values, tables, _mm512_maskz_loadu_epi16(FirstWords(n - i), row + 2 * (x + i)));
     for (std::size_t k = 0; k < kChannels; ++k) {
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k * planeStride + i),
-                          _mm512_maskz_cvtepi16_epi8(~__mmask32{0}, values[k]));
+                          _mm512_cvtepi16_epi8(values[k]));
     }
   }
 }
@@ -237,8 +241,53 @@ void ExpandPlanes(std::uint8_t* out, std::size_t planeStride, const std::uint8_t
   }
 }
 
+// The sums of a, b, c and d, in that order.
+__m128i SumsOfFour(__m512i a, __m512i b, __m512i c, __m512i d) {
+  const __m512i ab = _mm512_add_epi32(_mm512_unpacklo_epi32(a, b), _mm512_unpackhi_epi32(a, b));
+  const __m512i cd = _mm512_add_epi32(_mm512_unpacklo_epi32(c, d), _mm512_unpackhi_epi32(c, d));
+  const __m512i all =
+      _mm512_add_epi32(_mm512_unpacklo_epi64(ab, cd), _mm512_unpackhi_epi64(ab, cd));
+  const __m256i half =
+      _mm256_add_epi32(_mm512_castsi512_si256(all), _mm512_extracti64x4_epi64(all, 1));
+  return _mm_add_epi32(_mm256_castsi256_si128(half), _mm256_extracti128_si256(half, 1));
+}
+
+// Each span's inner values of every plane at once, 16 a load, summed in 32 bits (`run` of
+// them stay below 2^32).
+void GatherPlanes(std::uint64_t* sums, const TSpan* spans, std::size_t count,
+                  const std::uint32_t* planes, std::size_t channels, std::size_t planeStride,
+                  std::uint64_t fullAcross, std::uint64_t run) {
+  const std::uint32_t* plane[4] = {planes, planes + planeStride, planes + 2 * planeStride,
+                                   planes + (channels == 4 ? 3 : 2) * planeStride};
+  for (std::size_t j = 0; j < count; ++j) {
+    const TSpan& span = spans[j];
+    __m512i part[4] = {_mm512_setzero_si512(), _mm512_setzero_si512(), _mm512_setzero_si512(),
+                       _mm512_setzero_si512()};
+    std::uint64_t inner[4] = {};
+    for (std::uint64_t p = span.lo; p < span.hi;) {
+      const std::uint64_t take =
+          std::min<std::uint64_t>(std::min<std::uint64_t>(16, run), span.hi - p);
+      const auto lanes = static_cast<__mmask16>((1u << take) - 1);
+      for (std::size_t k = 0; k < 4; ++k) {
+        part[k] = _mm512_maskz_loadu_epi32(lanes, plane[k] + p);
+      }
+      alignas(16) std::uint32_t four[4];
+      _mm_store_si128(reinterpret_cast<__m128i*>(four),
+                      SumsOfFour(part[0], part[1], part[2], part[3]));
+      for (std::size_t k = 0; k < 4; ++k) {
+        inner[k] += four[k];
+      }
+      p += take;
+    }
+    for (std::size_t k = 0; k < channels; ++k) {
+      sums[4 * j + k] += fullAcross * inner[k] + span.firstWeight * plane[k][span.first] +
+                         span.lastWeight * plane[k][span.last];
+    }
+  }
+}
+
 }  // namespace
 
-const TPlanarKernels kPlanarKernels = {AddPlaneRows, ExpandPlanes};
+const TPlanarKernels kPlanarKernels = {AddPlaneRows, ExpandPlanes, GatherPlanes};
 
 }  // namespace avx512
