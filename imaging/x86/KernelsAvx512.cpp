@@ -96,22 +96,28 @@ void Store(std::uint16_t* sums, const TByteSums& s, bool fresh) {
         _mm512_permutex2var_epi16(even, _mm512_loadu_si512(kInterleave[1]), s.odd), fresh);
 }
 
-void AddIndexRows(std::uint16_t* sums, std::size_t planeStride, const std::uint8_t* const* rows,
-                  int count, std::uint64_t x, std::size_t n, const TPlanarPixels& pixels,
-                  bool fresh) {
+template <bool kNibbles>
+void AddIndexRowsOf(std::uint16_t* sums, std::size_t planeStride, const std::uint8_t* const* rows,
+                    int count, std::uint64_t x, std::size_t n, const TPlanarPixels& pixels,
+                    bool fresh) {
   const TByteTable tables[3] = {LoadTable(pixels.bytes[0].data()),
                                 LoadTable(pixels.bytes[1].data()),
                                 LoadTable(pixels.bytes[2].data())};
-  const bool nibbles = pixels.kind == TPlanarPixels::TKind::kIndices4;
   for (std::size_t i = 0; i < n; i += kBlock) {
     TByteSums channel[3];
     for (int r = 0; r < count; ++r) {
       const std::uint8_t* row = rows[r];
-      const __m512i indices = nibbles ? Nibbles(row + (x + i) / 2, n - i)
-                                      : _mm512_maskz_loadu_epi8(FirstLanes(n - i), row + x + i);
-      for (std::size_t k = 0; k < 3; ++k) {
-        channel[k].Add(nibbles ? _mm512_permutexvar_epi8(indices, tables[k].quarter[0])
-                               : Look(tables[k], indices, _mm512_movepi8_mask(indices)));
+      if constexpr (kNibbles) {
+        const __m512i indices = Nibbles(row + (x + i) / 2, n - i);
+        for (std::size_t k = 0; k < 3; ++k) {
+          channel[k].Add(_mm512_permutexvar_epi8(indices, tables[k].quarter[0]));
+        }
+      } else {
+        const __m512i indices = _mm512_maskz_loadu_epi8(FirstLanes(n - i), row + x + i);
+        const __mmask64 high = _mm512_movepi8_mask(indices);
+        for (std::size_t k = 0; k < 3; ++k) {
+          channel[k].Add(Look(tables[k], indices, high));
+        }
       }
     }
     for (std::size_t k = 0; k < 3; ++k) {
@@ -191,8 +197,10 @@ void AddWordRowsOf(std::uint16_t* sums, std::size_t planeStride, const std::uint
 void AddPlaneRows(std::uint16_t* sums, std::size_t planeStride, const std::uint8_t* const* rows,
                   int count, std::uint64_t x, std::size_t n, const TPlanarPixels& pixels,
                   bool fresh) {
-  if (pixels.kind != TPlanarPixels::TKind::kWords16) {
-    AddIndexRows(sums, planeStride, rows, count, x, n, pixels, fresh);
+  if (pixels.kind == TPlanarPixels::TKind::kIndices8) {
+    AddIndexRowsOf<false>(sums, planeStride, rows, count, x, n, pixels, fresh);
+  } else if (pixels.kind == TPlanarPixels::TKind::kIndices4) {
+    AddIndexRowsOf<true>(sums, planeStride, rows, count, x, n, pixels, fresh);
   } else if (pixels.channels == 4) {
     AddWordRowsOf<4>(sums, planeStride, rows, count, x, n, pixels, fresh);
   } else {
