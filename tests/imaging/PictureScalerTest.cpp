@@ -235,42 +235,67 @@ TEST(PictureScaler, AtItsOwnSizeEveryPixelValueComesOutExactly) {
 
 // Sums of 255 times the rows of a screen row no longer fit 32 bits from 16843010 rows on. The
 // average down each column, by the definition, with whole-number weights (the reference would
-// take seconds over so many rows).
+// take seconds over so many rows), of colour bytes and of palette colours.
 TEST(PictureScaler, AveragesOfMoreRowsThan32BitSumsHoldAreExact) {
   constexpr std::int32_t kHeight = 16843010;
   const auto value = [](std::int64_t y, std::size_t i) {
     return static_cast<std::uint8_t>(y % 3 == 0 ? 255 : y * 13 + static_cast<std::int64_t>(i) * 77);
   };
-  TBitmap picture;
-  picture.SetPixelFormat(TPixelFormat::pf24bit);
-  picture.SetSize(1, kHeight);
-  std::uint8_t* bytes = picture.ScanLine(0);
-  for (std::int32_t y = 0; y < kHeight; ++y) {
-    for (std::size_t i = 0; i < 3; ++i) {
-      bytes[static_cast<std::size_t>(y) * picture.RowStride() + i] = value(y, i);
-    }
+  std::vector<TPaletteEntry> palette(256);
+  for (std::size_t v = 0; v < palette.size(); ++v) {
+    const auto y = static_cast<std::int64_t>(v);
+    palette[v] = {value(y, 2), value(y, 1), value(y, 0)};
   }
-  const TRowConverter converter(picture);
-  for (const std::int32_t to : {1, 3, 7}) {
-    SCOPED_TRACE("to " + std::to_string(to) + " rows");
-    TPictureScaler scaler(picture, converter, 1, to);
-    const std::vector<std::uint32_t> scaled = Scaled(scaler, 0, to);
-    for (std::int64_t y = 0; y < to; ++y) {
-      // Picture row s covers [s * to, (s + 1) * to), screen row y [y * kHeight, (y + 1) *
-      // kHeight).
-      std::uint64_t sums[3] = {};
-      for (std::int64_t s = y * kHeight / to; s < kHeight && s * to < (y + 1) * kHeight; ++s) {
-        const std::int64_t weight =
-            std::min((s + 1) * to, (y + 1) * kHeight) - std::max(s * to, y * kHeight);
-        for (std::size_t i = 0; i < 3; ++i) {
-          sums[i] += static_cast<std::uint64_t>(weight) * value(s, i);
-        }
+  for (const TPixelFormat format : {TPixelFormat::pf24bit, TPixelFormat::pf8bit}) {
+    SCOPED_TRACE(FormatName(format));
+    const bool paletted = format == TPixelFormat::pf8bit;
+    // Channel i of row y: straight from `value`, or that of the row's index.
+    const auto channel = [&](std::int64_t y, std::size_t i) {
+      return paletted ? value(y % 256, i) : value(y, i);
+    };
+    TBitmap picture;
+    picture.SetPixelFormat(format);
+    if (paletted) {
+      picture.SetPalette(palette);
+    }
+    picture.SetSize(1, kHeight);
+    std::uint8_t* bytes = picture.ScanLine(0);
+    for (std::int32_t y = 0; y < kHeight; ++y) {
+      std::uint8_t* pixel = bytes + static_cast<std::size_t>(y) * picture.RowStride();
+      if (paletted) {
+        *pixel = static_cast<std::uint8_t>(y % 256);
+        continue;
       }
-      std::uint32_t expected = 0xFF000000u;
       for (std::size_t i = 0; i < 3; ++i) {
-        expected |= static_cast<std::uint32_t>((2 * sums[i] + kHeight) / (2 * kHeight)) << (8 * i);
+        pixel[i] = value(y, i);
       }
-      EXPECT_EQ(Hex({scaled[static_cast<std::size_t>(y)]}), Hex({expected})) << "row " << y;
+    }
+    const TRowConverter converter(picture);
+    for (const std::int32_t to : {1, 3, 7}) {
+      std::vector<std::uint32_t> expected;
+      for (std::int64_t y = 0; y < to; ++y) {
+        // Picture row s covers [s * to, (s + 1) * to), screen row y [y * kHeight, (y + 1) *
+        // kHeight).
+        std::uint64_t sums[3] = {};
+        for (std::int64_t s = y * kHeight / to; s < kHeight && s * to < (y + 1) * kHeight; ++s) {
+          const std::int64_t weight =
+              std::min((s + 1) * to, (y + 1) * kHeight) - std::max(s * to, y * kHeight);
+          for (std::size_t i = 0; i < 3; ++i) {
+            sums[i] += static_cast<std::uint64_t>(weight) * channel(s, i);
+          }
+        }
+        std::uint32_t colour = 0xFF000000u;
+        for (std::size_t i = 0; i < 3; ++i) {
+          colour |= static_cast<std::uint32_t>((2 * sums[i] + kHeight) / (2 * kHeight)) << (8 * i);
+        }
+        expected.push_back(colour);
+      }
+      // The levels below the best share their reduction of so many rows with the portable one.
+      for (const TSimdLevel level : {TSimdLevel::kPortable, DetectSimdLevel()}) {
+        SCOPED_TRACE("to " + std::to_string(to) + " rows, " + SimdLevelName(level));
+        TPictureScaler scaler(picture, converter, 1, to, level);
+        EXPECT_EQ(Hex(Scaled(scaler, 0, to)), Hex(expected));
+      }
     }
   }
 }
