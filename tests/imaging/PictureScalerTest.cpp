@@ -290,8 +290,13 @@ TEST(PictureScaler, AveragesOfMoreRowsThan32BitSumsHoldAreExact) {
         }
         expected.push_back(colour);
       }
-      // The levels below the best share their reduction of so many rows with the portable one.
-      for (const TSimdLevel level : {TSimdLevel::kPortable, DetectSimdLevel()}) {
+      // Colour bytes are reduced alike at every level; palettes have a path of their own at
+      // the best one, where the levels below it share the portable one's.
+      std::vector<TSimdLevel> levels = {DetectSimdLevel()};
+      if (paletted && levels.front() != TSimdLevel::kPortable) {
+        levels.push_back(TSimdLevel::kPortable);
+      }
+      for (const TSimdLevel level : levels) {
         SCOPED_TRACE("to " + std::to_string(to) + " rows, " + SimdLevelName(level));
         TPictureScaler scaler(picture, converter, 1, to, level);
         EXPECT_EQ(Hex(Scaled(scaler, 0, to)), Hex(expected));
