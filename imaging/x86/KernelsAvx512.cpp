@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "imaging/ScalerKernels.h"
 #include "imaging/x86/SimdKernels.h"
 
 namespace avx512 {

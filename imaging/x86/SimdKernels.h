@@ -1,7 +1,9 @@
 #pragma once
 
 #include "imaging/KernelTables.h"
-#include "imaging/ScalerKernels.h"
+
+// The scaler's table of planar kernels (ScalerKernels.h, which PlanarKernels hands out).
+struct TPlanarKernels;
 
 // The x86-64 kernels of each level, one translation unit each (Kernels*.cpp) compiled from the
 // same bodies. Only GetTransformKernels and PlanarKernels hand them out, and only for a level
