@@ -1,10 +1,12 @@
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "bitmap/ColorMasks.h"
 #include "bitmap/PixelFormat.h"
 #include "imaging/Reducer.h"
 #include "imaging/ScalerKernels.h"
@@ -17,7 +19,8 @@ namespace {
 // buffer given (3 bytes a pixel from palettes, 32-bit words otherwise).
 class TByteSource {
  public:
-  TByteSource(const TBitmap& bitmap, const TRowConverter& converter) : converter_(converter) {
+  TByteSource(const TBitmap& bitmap, const TRowConverter& converter, TSimdLevel level)
+      : converter_(converter) {
     using TKind = TRowConverter::TKind;
     const TKind kind = converter.Kind();
     const int bits = converter.BitsPerPixel();
@@ -44,7 +47,15 @@ class TByteSource {
       form_ = TForm::kFixed16;
       greenBits_ = format == TPixelFormat::pf16bit ? 6 : 5;
     }
+    planarKernels_ = PlanarKernels(level);
+    if (planarKernels_ != nullptr && !FindPlanar(bitmap)) {
+      planarKernels_ = nullptr;
+    }
   }
+
+  // The planar kernels and what they read, where this layout has them; else null.
+  const TPlanarKernels* PlanarKernelsOf() const { return planarKernels_; }
+  const TPlanarPixels& Planar() const { return planar_; }
 
   std::size_t Channels() const { return channels_; }
   bool Raw() const { return form_ == TForm::kRaw; }
@@ -77,12 +88,54 @@ class TByteSource {
  private:
   enum class TForm : std::uint8_t { kRaw, kIndices, kNibbles, kFixed16, kConverted };
 
+  // Palettes of 4 and 8 bits, and 16-bit pixels whose every channel is at most 6 bits wide
+  // (the word permute's table): what the planar kernels read.
+  bool FindPlanar(const TBitmap& bitmap) {
+    using TKind = TPlanarPixels::TKind;
+    if (form_ == TForm::kIndices || form_ == TForm::kNibbles) {
+      planar_.kind = form_ == TForm::kIndices ? TKind::kIndices8 : TKind::kIndices4;
+      const std::size_t entries = form_ == TForm::kIndices ? 256 : 16;
+      for (std::size_t k = 0; k < 3; ++k) {
+        for (std::size_t i = 0; i < entries; ++i) {
+          planar_.bytes[k][i] = static_cast<std::uint8_t>(converter_.PaletteColour(i) >> (8 * k));
+        }
+      }
+      return true;
+    }
+    const TPixelFormat format = bitmap.PixelFormat();
+    if (converter_.Kind() != TRowConverter::TKind::kMasked || converter_.BitsPerPixel() != 16 ||
+        (format != TPixelFormat::pfCustom && form_ != TForm::kFixed16)) {
+      return false;
+    }
+    const TColorMasks masks =
+        format == TPixelFormat::pfCustom ? bitmap.CustomMasks() : FixedMasks(format, false);
+    const std::uint64_t channels[4] = {masks.blue, masks.green, masks.red, masks.alpha};
+    planar_.kind = TKind::kWords16;
+    planar_.channels = masks.alpha != 0 ? 4 : 3;
+    for (std::size_t k = 0; k < planar_.channels; ++k) {
+      const std::uint64_t mask = channels[k];
+      const int shift = mask == 0 ? 0 : std::countr_zero(mask);
+      if (std::bit_width(mask >> shift) > 6) {
+        return false;
+      }
+      const TMaskChannel channel(mask, 0);
+      planar_.shift[k] = static_cast<std::uint8_t>(shift);
+      for (std::size_t i = 0; i < planar_.words[k].size(); ++i) {
+        planar_.words[k][i] = channel.Scale(std::uint64_t{i} << shift);
+      }
+    }
+    channels_ = planar_.channels;
+    return true;
+  }
+
   const TRowConverter& converter_;
   TForm form_ = TForm::kConverted;
   std::size_t channels_ = 4;
   int greenBits_ = 0;
   std::vector<std::uint32_t> table_;
   std::vector<std::uint64_t> pairs_;
+  const TPlanarKernels* planarKernels_ = nullptr;
+  TPlanarPixels planar_;
 };
 
 // Every other layout, byte by byte of its colours: the inner rows of a screen row are added
@@ -95,23 +148,27 @@ template <class TAcc>
 class TByteReducer final : public TReducer {
  public:
   TByteReducer(const TBitmap& bitmap, const TRowConverter& converter, const TAxis& across,
-               const TAxis& down, const std::vector<TCover>& columns)
+               const TAxis& down, const std::vector<TCover>& columns, TSimdLevel level)
       : TReducer(bitmap, across, down, columns),
-        source_(bitmap, converter),
+        source_(bitmap, converter, level),
         channels_(source_.Channels()),
         hasAlpha_(converter.HasAlpha()),
+        planar_(source_.PlanarKernelsOf()),
         // A weighted row sum of a byte is at most 255 times the picture's height.
         run_(std::max<std::uint64_t>(
             1, 0xFFFFFFFFu / (255 * static_cast<std::uint64_t>(bitmap.Height())))) {
     const std::uint64_t pixels =
         std::min(static_cast<std::uint64_t>(bitmap.Width()), StripPixels());
-    const std::size_t bytes = static_cast<std::size_t>(pixels) * channels_;
+    // Planes of whole blocks of the planar kernels.
+    planeStride_ = static_cast<std::size_t>(planar_ != nullptr ? (pixels + 63) / 64 * 64 : pixels);
+    const std::size_t bytes = planeStride_ * channels_;
     narrow_.assign(bytes, 0);
     combined_.assign(bytes + kGatherPadding, 0);
     if (!source_.Raw()) {
       // Two pixels past the strip, for what the expansions write beyond it.
+      const std::size_t words = std::max(static_cast<std::size_t>(pixels) + 2, bytes / 4 + 1);
       for (auto& buffer : buffers_) {
-        buffer.assign(static_cast<std::size_t>(pixels) + 2, 0);
+        buffer.assign(words, 0);
       }
     }
   }
@@ -120,7 +177,7 @@ class TByteReducer final : public TReducer {
   std::uint64_t StripPixels() const override { return kStripBytes / channels_ / 8 * 8; }
 
   void Restart() override {
-    bytes_ = static_cast<std::size_t>(n_) * channels_;
+    bytes_ = (planar_ != nullptr ? planeStride_ : static_cast<std::size_t>(n_)) * channels_;
     narrowRows_ = 0;
     wideUsed_ = false;
     pending_ = 0;
@@ -129,7 +186,7 @@ class TByteReducer final : public TReducer {
   void AddRow(std::uint64_t s, TRole role) override {
     if (role == TRole::kInner) {
       pending_rows_[static_cast<std::size_t>(pending_)] =
-          Bytes(s, kBorderSlots + static_cast<std::size_t>(pending_));
+          planar_ != nullptr ? Row(s) : Bytes(s, kBorderSlots + static_cast<std::size_t>(pending_));
       if (++pending_ == kByteRowsAtOnce) {
         AddPending();
       }
@@ -147,8 +204,12 @@ class TByteReducer final : public TReducer {
     }
     CombineRows(combined_.data(), narrow_.data(), wide, first_, last_,
                 {down_.FullWeight(), cover_.firstWeight, cover_.lastWeight}, bytes_);
-    GatherSpans(sums_ + 4 * firstColumn_, spans_.data(), spans_.size(), combined_.data(), channels_,
-                across_.FullWeight(), run_);
+    if (planar_ != nullptr) {
+      Gather(combined_.data());
+    } else {
+      GatherSpans(sums_ + 4 * firstColumn_, spans_.data(), spans_.size(), combined_.data(),
+                  channels_, across_.FullWeight(), run_);
+    }
   }
 
   void WriteRow(std::uint32_t* out, const std::uint64_t* sums) const override {
@@ -176,6 +237,12 @@ class TByteReducer final : public TReducer {
   THeld Held(std::uint64_t s) const { return {s, x0_}; }
 
   const std::uint8_t* Bytes(std::uint64_t s, std::size_t slot) {
+    if (planar_ != nullptr) {
+      auto* out = reinterpret_cast<std::uint8_t*>(buffers_[slot].data());
+      planar_->expand(out, planeStride_, Row(s), x0_, static_cast<std::size_t>(n_),
+                      source_.Planar());
+      return out;
+    }
     return source_.Bytes(Row(s), x0_, n_, source_.Raw() ? nullptr : buffers_[slot].data());
   }
 
@@ -200,6 +267,15 @@ class TByteReducer final : public TReducer {
     return Bytes(s, slot);
   }
 
+  void Gather(const std::uint32_t* planes) {
+    planar_->gather(sums_ + 4 * firstColumn_, spans_.data(), spans_.size(), planes, channels_,
+                    planeStride_, across_.FullWeight(), run_);
+  }
+  void Gather(const std::uint64_t* planes) {
+    GatherPlanes(sums_ + 4 * firstColumn_, spans_.data(), spans_.size(), planes, channels_,
+                 planeStride_, across_.FullWeight());
+  }
+
   void AddPending() {
     if (pending_ == 0) {
       return;
@@ -212,7 +288,12 @@ class TByteReducer final : public TReducer {
       AddNarrow(wide_.data(), narrow_.data(), bytes_);
       narrowRows_ = 0;
     }
-    AddByteRows(narrow_.data(), pending_rows_.data(), pending_, bytes_, narrowRows_ == 0);
+    if (planar_ != nullptr) {
+      planar_->addRows(narrow_.data(), planeStride_, pending_rows_.data(), pending_, x0_,
+                       static_cast<std::size_t>(n_), source_.Planar(), narrowRows_ == 0);
+    } else {
+      AddByteRows(narrow_.data(), pending_rows_.data(), pending_, bytes_, narrowRows_ == 0);
+    }
     narrowRows_ += pending_;
     pending_ = 0;
   }
@@ -220,6 +301,10 @@ class TByteReducer final : public TReducer {
   TByteSource source_;
   std::size_t channels_;
   bool hasAlpha_;
+  // The planar kernels where the layout has them, and the planes' stride; else the colours'
+  // bytes are interleaved, `channels_` a pixel.
+  const TPlanarKernels* planar_;
+  std::size_t planeStride_ = 0;
   std::uint64_t run_;
   // Two border rows, then a group of inner rows, converted.
   std::array<std::vector<std::uint32_t>, kBorderSlots + kByteRowsAtOnce> buffers_;
@@ -238,10 +323,12 @@ class TByteReducer final : public TReducer {
 
 std::unique_ptr<TReducer> NewByteReducer(const TBitmap& bitmap, const TRowConverter& converter,
                                          const TAxis& across, const TAxis& down,
-                                         const std::vector<TCover>& columns) {
+                                         const std::vector<TCover>& columns, TSimdLevel level) {
   // A screen row's weighted sums of bytes reach 255 times the picture's height.
   if (std::uint64_t{255} * static_cast<std::uint64_t>(bitmap.Height()) <= 0xFFFFFFFFu) {
-    return std::make_unique<TByteReducer<std::uint32_t>>(bitmap, converter, across, down, columns);
+    return std::make_unique<TByteReducer<std::uint32_t>>(bitmap, converter, across, down, columns,
+                                                         level);
   }
-  return std::make_unique<TByteReducer<std::uint64_t>>(bitmap, converter, across, down, columns);
+  return std::make_unique<TByteReducer<std::uint64_t>>(bitmap, converter, across, down, columns,
+                                                       level);
 }

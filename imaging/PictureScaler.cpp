@@ -15,7 +15,8 @@
 // keeping its place so that any call can stop between two picture rows and the next go on.
 class TPictureScaler::TWork {
  public:
-  TWork(const TBitmap& bitmap, const TRowConverter& converter, int width, int height)
+  TWork(const TBitmap& bitmap, const TRowConverter& converter, int width, int height,
+        TSimdLevel level)
       : bitmap_(bitmap),
         converter_(converter),
         across_(static_cast<std::uint64_t>(bitmap.Width()), static_cast<std::uint64_t>(width)),
@@ -28,7 +29,7 @@ class TPictureScaler::TWork {
     sums_.assign(columns_.size() * 4, 0);
     reducer_ = converter.Kind() == TRowConverter::TKind::kPaletted && converter.BitsPerPixel() == 1
                    ? NewBitReducer(bitmap, converter, across_, down_, columns_)
-                   : NewByteReducer(bitmap, converter, across_, down_, columns_);
+                   : NewByteReducer(bitmap, converter, across_, down_, columns_, level);
     strip_ = std::min(static_cast<std::uint64_t>(bitmap.Width()), reducer_->StripPixels());
     strips_ = (static_cast<std::uint64_t>(bitmap.Width()) + strip_ - 1) / strip_;
     stripWork_ = (bitmap.RowBytes() + strips_ - 1) / strips_ + kRowWork;
@@ -156,12 +157,16 @@ class TPictureScaler::TWork {
 
 TPictureScaler::TPictureScaler(const TBitmap& bitmap, const TRowConverter& converter,
                                std::int32_t width, std::int32_t height)
+    : TPictureScaler(bitmap, converter, width, height, DetectSimdLevel()) {}
+
+TPictureScaler::TPictureScaler(const TBitmap& bitmap, const TRowConverter& converter,
+                               std::int32_t width, std::int32_t height, TSimdLevel level)
     : width_(width), height_(height) {
   if (bitmap.Empty() || width <= 0 || height <= 0) {
     throw EInvalidGraphicOperation("Nothing to scale");
   }
   try {
-    work_ = std::make_unique<TWork>(bitmap, converter, width, height);
+    work_ = std::make_unique<TWork>(bitmap, converter, width, height, level);
   } catch (const std::bad_alloc&) {
     throw EOutOfMemory();
   }

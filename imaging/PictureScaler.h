@@ -6,6 +6,7 @@
 
 #include "bitmap/Bitmap.h"
 #include "bitmap/RowConversion.h"
+#include "imaging/SimdLevel.h"
 
 // The whole picture scaled to width × height screen pixels, written a run of screen rows at a
 // time into the caller's buffer as 32-bit premultiplied ARGB words (0xAARRGGBB in the
@@ -26,6 +27,10 @@ class TPictureScaler {
   // EOutOfMemory.
   TPictureScaler(const TBitmap& bitmap, const TRowConverter& converter, std::int32_t width,
                  std::int32_t height);
+  // The same with the kernels of `level`, which the processor must run (see
+  // SupportedSimdLevels): every level gives the same rows.
+  TPictureScaler(const TBitmap& bitmap, const TRowConverter& converter, std::int32_t width,
+                 std::int32_t height, TSimdLevel level);
   ~TPictureScaler();
   TPictureScaler(const TPictureScaler&) = delete;
   TPictureScaler& operator=(const TPictureScaler&) = delete;

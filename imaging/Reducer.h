@@ -111,10 +111,11 @@ class TReducer {
 };
 
 // The reducer for 1-bit pictures (BitReducer.cpp) and for every other layout
-// (ByteReducer.cpp). The axes and columns must outlive it.
+// (ByteReducer.cpp), with the kernels of `level` (which the processor must run). The axes and
+// columns must outlive it.
 std::unique_ptr<TReducer> NewBitReducer(const TBitmap& bitmap, const TRowConverter& converter,
                                         const TAxis& across, const TAxis& down,
                                         const std::vector<TCover>& columns);
 std::unique_ptr<TReducer> NewByteReducer(const TBitmap& bitmap, const TRowConverter& converter,
                                          const TAxis& across, const TAxis& down,
-                                         const std::vector<TCover>& columns);
+                                         const std::vector<TCover>& columns, TSimdLevel level);

@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstring>
 
+#include "imaging/x86/SimdKernels.h"
+
 // Rows are read in machine words whose bytes keep the rows' order.
 static_assert(std::endian::native == std::endian::little);
 
@@ -408,5 +410,33 @@ template <unsigned kGreen>
     };
     colours[i] = alpha << 24 | times((colour >> 16) & 0xFF) << 16 |
                  times((colour >> 8) & 0xFF) << 8 | times(colour & 0xFF);
+  }
+}
+
+const TPlanarKernels* PlanarKernels(TSimdLevel level) noexcept {
+#if defined(__x86_64__)
+  if (level == TSimdLevel::kAvx512) {
+    return &avx512::kPlanarKernels;
+  }
+#else
+  static_cast<void>(level);
+#endif
+  return nullptr;
+}
+
+void GatherPlanes(std::uint64_t* sums, const TSpan* spans, std::size_t count,
+                  const std::uint64_t* planes, std::size_t channels, std::size_t planeStride,
+                  std::uint64_t fullAcross) {
+  for (std::size_t j = 0; j < count; ++j) {
+    const TSpan& span = spans[j];
+    for (std::size_t k = 0; k < channels; ++k) {
+      const std::uint64_t* plane = planes + k * planeStride;
+      std::uint64_t inner = 0;
+      for (std::uint64_t p = span.lo; p < span.hi; ++p) {
+        inner += plane[p];
+      }
+      sums[4 * j + k] += fullAcross * inner + span.firstWeight * plane[span.first] +
+                         span.lastWeight * plane[span.last];
+    }
   }
 }

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "imaging/SimdLevel.h"
+
 // The loops of the stretched view's reduction that touch every byte of a picture, each built
 // for AVX2 as well where the processor has it. Private to imaging/ (PictureScaler).
 
@@ -94,3 +96,49 @@ void ExpandFixed16(std::uint32_t* out, const std::uint8_t* row, std::uint64_t x,
                    int greenBits);
 // 0xAARRGGBB words with straight alpha to premultiplied ones, rounded, in place.
 void Premultiply(std::uint32_t* colours, std::size_t count);
+
+// Where a level has them (see PlanarKernels), layouts whose channels come by table lookup are
+// reduced in planes: a strip's channel k at `k * planeStride` of its sums and border rows
+// (planeStride a multiple of 64), pixel by pixel, so that a row's channels are looked up 64
+// pixels at a time and added straight into the sums.
+struct TPlanarPixels {
+  enum class TKind : std::uint8_t {
+    kIndices8,  // channel k of a pixel is bytes[k][index]
+    kIndices4,  // the same, two pixels a byte, the first in the high nibble
+    kWords16,   // little-endian words: channel k is words[k][(pixel >> shift[k]) % 64]
+  };
+  TKind kind = TKind::kIndices8;
+  // 3, or 4 where the last is alpha (kWords16 only): the colours are then premultiplied.
+  std::size_t channels = 3;
+  std::array<std::array<std::uint8_t, 256>, 3> bytes{};
+  std::array<std::array<std::uint16_t, 64>, 4> words{};
+  std::array<std::uint8_t, 4> shift{};
+};
+
+// sums[k * planeStride + i] += channel k of pixel x + i of each of rows[0 .. count) (count 1 to
+// kByteRowsAtOnce), for i < count of pixels `n`; `fresh` sums start at 0 instead. The sums
+// from n up to the next multiple of 64 get values that mean nothing.
+using TAddPlaneRowsKernel = void (*)(std::uint16_t* sums, std::size_t planeStride,
+                                     const std::uint8_t* const* rows, int count, std::uint64_t x,
+                                     std::size_t n, const TPlanarPixels& pixels, bool fresh);
+// out[k * planeStride + i] = channel k of pixel x + i of `row`, as AddPlaneRows adds it.
+using TExpandPlanesKernel = void (*)(std::uint8_t* out, std::size_t planeStride,
+                                     const std::uint8_t* row, std::uint64_t x, std::size_t n,
+                                     const TPlanarPixels& pixels);
+// As GatherSpans, for planes of `planeStride` values a channel.
+using TGatherPlanesKernel = void (*)(std::uint64_t* sums, const TSpan* spans, std::size_t count,
+                                     const std::uint32_t* planes, std::size_t channels,
+                                     std::size_t planeStride, std::uint64_t fullAcross,
+                                     std::uint64_t run);
+struct TPlanarKernels {
+  TAddPlaneRowsKernel addRows;
+  TExpandPlanesKernel expand;
+  TGatherPlanesKernel gather;
+};
+// The planar kernels of `level` (which the processor must run), or null below the level that
+// has byte permutes: there the channels are converted a pixel at a time as before.
+const TPlanarKernels* PlanarKernels(TSimdLevel level) noexcept;
+// Its gather for sums in 64 bits (pictures of more than 16843009 rows), on every level.
+void GatherPlanes(std::uint64_t* sums, const TSpan* spans, std::size_t count,
+                  const std::uint64_t* planes, std::size_t channels, std::size_t planeStride,
+                  std::uint64_t fullAcross);

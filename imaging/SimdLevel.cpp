@@ -3,6 +3,11 @@
 TSimdLevel DetectSimdLevel() noexcept {
 #if defined(__x86_64__)
   __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") &&
+      __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
+      __builtin_cpu_supports("avx512vbmi")) {
+    return TSimdLevel::kAvx512;
+  }
   if (__builtin_cpu_supports("avx2")) {
     return TSimdLevel::kAvx2;
   }
@@ -30,6 +35,8 @@ const char* SimdLevelName(TSimdLevel level) noexcept {
       return "ssse3";
     case TSimdLevel::kAvx2:
       return "avx2";
+    case TSimdLevel::kAvx512:
+      return "avx512";
   }
   return "unknown";
 }

@@ -9,6 +9,7 @@ enum class TSimdLevel : std::uint8_t {
   kPortable,
   kSsse3,
   kAvx2,
+  kAvx512,  // with byte and word lanes and byte permutes (BW, VL, VBMI)
 };
 
 // The best level this processor runs.

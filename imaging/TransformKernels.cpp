@@ -52,6 +52,7 @@ const TTransformKernels& GetTransformKernels(TSimdLevel level) noexcept {
     case TSimdLevel::kSsse3:
       return kSsse3;
     case TSimdLevel::kAvx2:
+    case TSimdLevel::kAvx512:  // the transforms have no body of their own for it
       return kAvx2;
   }
 #else

@@ -2,9 +2,12 @@
 
 #include "imaging/KernelTables.h"
 
+// The scaler's table of planar kernels (ScalerKernels.h, which PlanarKernels hands out).
+struct TPlanarKernels;
+
 // The x86-64 kernels of each level, one translation unit each (Kernels*.cpp) compiled from the
-// same bodies. Only GetTransformKernels hands them out, and only for a level that the
-// processor runs.
+// same bodies. Only GetTransformKernels and PlanarKernels hand them out, and only for a level
+// that the processor runs.
 #if defined(__x86_64__)
 
 // SSSE3, in 16-byte registers.
@@ -18,5 +21,10 @@ namespace avx2 {
 extern const TMirrorKernels kMirrorKernels;
 extern const TRotateKernels kRotateKernels;
 }  // namespace avx2
+
+// AVX-512 with byte permutes: only the stretched view's reduction of looked-up channels.
+namespace avx512 {
+extern const TPlanarKernels kPlanarKernels;
+}  // namespace avx512
 
 #endif

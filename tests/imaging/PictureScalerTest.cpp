@@ -8,11 +8,15 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iostream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "bitmap/ColorMasks.h"
 #include "bitmap/Exceptions.h"
 #include "imaging/PictureScaler.h"
+#include "imaging/SimdLevel.h"
 #include "support/BitmapFixtures.h"
 #include "support/ScaledReference.h"
 
@@ -189,70 +193,114 @@ std::vector<std::uint32_t> ConvertedPixels(const TBitmap& picture) {
 }
 
 // At its own size each screen pixel is its picture pixel, so every value a pixel can take comes
-// out exactly as the row converter gives it: all 65536 pixels of 5-5-5 and 5-6-5 bits, every
-// index of a palette, every alpha with every value of a channel.
+// out exactly as the row converter gives it: all 65536 pixels of 5-5-5 and 5-6-5 bits and of
+// 16-bit masks with alpha, every index of a palette, every alpha with every value of a channel.
 TEST(PictureScaler, AtItsOwnSizeEveryPixelValueComesOutExactly) {
   const THashedLayout kCases[] = {THashedLayout::k15Bit, THashedLayout::k16Bit,
                                   THashedLayout::k8Bit, THashedLayout::k4Bit,
                                   THashedLayout::k32BitAlpha};
+  std::vector<std::pair<std::string, TBitmap>> pictures;
   for (const THashedLayout layout : kCases) {
-    SCOPED_TRACE(LayoutName(layout));
-    TBitmap picture = MakeHashed(layout, 256, 256);
+    pictures.emplace_back(LayoutName(layout), MakeHashed(layout, 256, 256));
+  }
+  for (const TColorMasks masks :
+       {TColorMasks{0x0F00, 0x00F0, 0x000F, 0xF000}, TColorMasks{0x7C00, 0x03E0, 0x001F, 0x8000}}) {
+    TBitmap picture;
+    picture.SetCustomFormat(16, masks);
+    picture.SetSize(256, 256);
+    pictures.emplace_back("16 bits, alpha " + Hex({static_cast<std::uint32_t>(masks.alpha)}),
+                          std::move(picture));
+  }
+  for (auto& [name, picture] : pictures) {
+    SCOPED_TRACE(name);
+    const bool alpha32 = picture.PixelFormat() == TPixelFormat::pf32bit;
     for (std::int32_t y = 0; y < 256; ++y) {
       for (std::int32_t x = 0; x < 256; ++x) {
         const auto value = static_cast<std::uint64_t>(y * 256 + x);
         // With alpha: y as alpha, x as blue, the other channels from both.
         SetPixel(picture, x, y,
-                 layout == THashedLayout::k32BitAlpha
-                     ? static_cast<std::uint64_t>(y) << 24 | (value * 7 & 0xFFFF) << 8 |
-                           static_cast<std::uint64_t>(x)
-                     : value);
+                 alpha32 ? static_cast<std::uint64_t>(y) << 24 | (value * 7 & 0xFFFF) << 8 |
+                               static_cast<std::uint64_t>(x)
+                         : value);
       }
     }
     const TRowConverter converter(picture);
-    TPictureScaler scaler(picture, converter, 256, 256);
-    EXPECT_EQ(Hex(Scaled(scaler, 0, 256)), Hex(ConvertedPixels(picture)));
+    for (const TSimdLevel level : SupportedSimdLevels()) {
+      SCOPED_TRACE(SimdLevelName(level));
+      TPictureScaler scaler(picture, converter, 256, 256, level);
+      EXPECT_EQ(Hex(Scaled(scaler, 0, 256)), Hex(ConvertedPixels(picture)));
+    }
   }
 }
 
 // Sums of 255 times the rows of a screen row no longer fit 32 bits from 16843010 rows on. The
 // average down each column, by the definition, with whole-number weights (the reference would
-// take seconds over so many rows).
+// take seconds over so many rows), of colour bytes and of palette colours.
 TEST(PictureScaler, AveragesOfMoreRowsThan32BitSumsHoldAreExact) {
   constexpr std::int32_t kHeight = 16843010;
   const auto value = [](std::int64_t y, std::size_t i) {
     return static_cast<std::uint8_t>(y % 3 == 0 ? 255 : y * 13 + static_cast<std::int64_t>(i) * 77);
   };
-  TBitmap picture;
-  picture.SetPixelFormat(TPixelFormat::pf24bit);
-  picture.SetSize(1, kHeight);
-  std::uint8_t* bytes = picture.ScanLine(0);
-  for (std::int32_t y = 0; y < kHeight; ++y) {
-    for (std::size_t i = 0; i < 3; ++i) {
-      bytes[static_cast<std::size_t>(y) * picture.RowStride() + i] = value(y, i);
-    }
+  std::vector<TPaletteEntry> palette(256);
+  for (std::size_t v = 0; v < palette.size(); ++v) {
+    const auto y = static_cast<std::int64_t>(v);
+    palette[v] = {value(y, 2), value(y, 1), value(y, 0)};
   }
-  const TRowConverter converter(picture);
-  for (const std::int32_t to : {1, 3, 7}) {
-    SCOPED_TRACE("to " + std::to_string(to) + " rows");
-    TPictureScaler scaler(picture, converter, 1, to);
-    const std::vector<std::uint32_t> scaled = Scaled(scaler, 0, to);
-    for (std::int64_t y = 0; y < to; ++y) {
-      // Picture row s covers [s * to, (s + 1) * to), screen row y [y * kHeight, (y + 1) *
-      // kHeight).
-      std::uint64_t sums[3] = {};
-      for (std::int64_t s = y * kHeight / to; s < kHeight && s * to < (y + 1) * kHeight; ++s) {
-        const std::int64_t weight =
-            std::min((s + 1) * to, (y + 1) * kHeight) - std::max(s * to, y * kHeight);
-        for (std::size_t i = 0; i < 3; ++i) {
-          sums[i] += static_cast<std::uint64_t>(weight) * value(s, i);
-        }
+  for (const TPixelFormat format : {TPixelFormat::pf24bit, TPixelFormat::pf8bit}) {
+    SCOPED_TRACE(FormatName(format));
+    const bool paletted = format == TPixelFormat::pf8bit;
+    // Channel i of row y: straight from `value`, or that of the row's index.
+    const auto channel = [&](std::int64_t y, std::size_t i) {
+      return paletted ? value(y % 256, i) : value(y, i);
+    };
+    TBitmap picture;
+    picture.SetPixelFormat(format);
+    if (paletted) {
+      picture.SetPalette(palette);
+    }
+    picture.SetSize(1, kHeight);
+    std::uint8_t* bytes = picture.ScanLine(0);
+    for (std::int32_t y = 0; y < kHeight; ++y) {
+      std::uint8_t* pixel = bytes + static_cast<std::size_t>(y) * picture.RowStride();
+      if (paletted) {
+        *pixel = static_cast<std::uint8_t>(y % 256);
+        continue;
       }
-      std::uint32_t expected = 0xFF000000u;
       for (std::size_t i = 0; i < 3; ++i) {
-        expected |= static_cast<std::uint32_t>((2 * sums[i] + kHeight) / (2 * kHeight)) << (8 * i);
+        pixel[i] = value(y, i);
       }
-      EXPECT_EQ(Hex({scaled[static_cast<std::size_t>(y)]}), Hex({expected})) << "row " << y;
+    }
+    const TRowConverter converter(picture);
+    for (const std::int32_t to : {1, 3, 7}) {
+      std::vector<std::uint32_t> expected;
+      for (std::int64_t y = 0; y < to; ++y) {
+        // Picture row s covers [s * to, (s + 1) * to), screen row y [y * kHeight, (y + 1) *
+        // kHeight).
+        std::uint64_t sums[3] = {};
+        for (std::int64_t s = y * kHeight / to; s < kHeight && s * to < (y + 1) * kHeight; ++s) {
+          const std::int64_t weight =
+              std::min((s + 1) * to, (y + 1) * kHeight) - std::max(s * to, y * kHeight);
+          for (std::size_t i = 0; i < 3; ++i) {
+            sums[i] += static_cast<std::uint64_t>(weight) * channel(s, i);
+          }
+        }
+        std::uint32_t colour = 0xFF000000u;
+        for (std::size_t i = 0; i < 3; ++i) {
+          colour |= static_cast<std::uint32_t>((2 * sums[i] + kHeight) / (2 * kHeight)) << (8 * i);
+        }
+        expected.push_back(colour);
+      }
+      // Colour bytes are reduced alike at every level; palettes have a path of their own at
+      // the best one, where the levels below it share the portable one's.
+      std::vector<TSimdLevel> levels = {DetectSimdLevel()};
+      if (paletted && levels.front() != TSimdLevel::kPortable) {
+        levels.push_back(TSimdLevel::kPortable);
+      }
+      for (const TSimdLevel level : levels) {
+        SCOPED_TRACE("to " + std::to_string(to) + " rows, " + SimdLevelName(level));
+        TPictureScaler scaler(picture, converter, 1, to, level);
+        EXPECT_EQ(Hex(Scaled(scaler, 0, to)), Hex(expected));
+      }
     }
   }
 }
@@ -301,6 +349,94 @@ TEST(PictureScaler, ScalingInStepsGivesWhatOnePassGives) {
     scaler.ScaleRows(0, 2, out, stride);
     EXPECT_EQ(scaler.ScaleOn(out, stride, ~std::uint64_t{0}), c.to.height);
     EXPECT_EQ(Hex(words), expected);
+  }
+}
+
+// A picture whose pixels are random values of its layout: a palette of `colours` entries
+// (indices past it are black), or 16-bit pixels with these masks.
+struct TLookedUp {
+  const char* name;
+  TPixelFormat format;
+  std::size_t colours;
+  TColorMasks masks;
+};
+
+TBitmap MakeLookedUp(const TLookedUp& layout, TSize size, std::uint64_t seed) {
+  TBitmap picture;
+  if (layout.format == TPixelFormat::pfCustom) {
+    picture.SetCustomFormat(16, layout.masks);
+  } else {
+    picture.SetPixelFormat(layout.format);
+  }
+  if (layout.colours > 0) {
+    std::vector<TPaletteEntry> palette(layout.colours);
+    for (TPaletteEntry& entry : palette) {
+      const std::uint64_t r = NextRandom(seed);
+      entry = {static_cast<std::uint8_t>(r >> 40), static_cast<std::uint8_t>(r >> 48),
+               static_cast<std::uint8_t>(r >> 56)};
+    }
+    picture.SetPalette(palette);
+  }
+  picture.SetSize(size.width, size.height);
+  for (std::int32_t y = 0; y < size.height; ++y) {
+    for (std::int32_t x = 0; x < size.width; ++x) {
+      SetPixel(picture, x, y, NextRandom(seed) >> 40);
+    }
+  }
+  return picture;
+}
+
+// Palettes and 16-bit pixels have their channels looked up, 64 pixels at a time where the
+// processor can: every level gives exactly the rows the portable one gives, and those match the
+// reference. Palettes of every size, with indices past them; 16-bit masks of every kind the
+// row converter reads (5-5-5, 5-6-5, alpha, a missing colour, channels high in the word, one
+// too wide for a table of 64); rows around whole blocks of 64 pixels, and wider than a strip.
+TEST(PictureScaler, EveryLevelGivesTheSameRowsForLookedUpChannels) {
+  const TLookedUp kLookedUp[] = {
+      {"8 bits, 256 colours", TPixelFormat::pf8bit, 256, {}},
+      {"8 bits, 129 colours", TPixelFormat::pf8bit, 129, {}},
+      {"8 bits, 128 colours", TPixelFormat::pf8bit, 128, {}},
+      {"8 bits, 2 colours", TPixelFormat::pf8bit, 2, {}},
+      {"4 bits, 16 colours", TPixelFormat::pf4bit, 16, {}},
+      {"4 bits, 5 colours", TPixelFormat::pf4bit, 5, {}},
+      {"5-5-5", TPixelFormat::pf15bit, 0, {}},
+      {"5-6-5", TPixelFormat::pf16bit, 0, {}},
+      {"4-4-4-4 with alpha", TPixelFormat::pfCustom, 0, {0x0F00, 0x00F0, 0x000F, 0xF000}},
+      {"1-5-5-5 with alpha", TPixelFormat::pfCustom, 0, {0x7C00, 0x03E0, 0x001F, 0x8000}},
+      {"6-6-4, no blue", TPixelFormat::pfCustom, 0, {0xFC00, 0x03F0, 0, 0}},
+      {"2-bit alpha at the top", TPixelFormat::pfCustom, 0, {0x001F, 0x07E0, 0x3800, 0xC000}},
+      {"10-bit red", TPixelFormat::pfCustom, 0, {0xFFC0, 0x0038, 0x0007, 0}},
+  };
+  const TScaling kSizes[] = {
+      {{}, {63, 9}, {20, 4}},   {{}, {64, 40}, {7, 3}}, {{}, {65, 17}, {64, 17}},
+      {{}, {130, 300}, {3, 7}}, {{}, {5, 3}, {40, 11}}, {{}, {22001, 3}, {70, 2}},
+  };
+  const std::vector<TSimdLevel> levels = SupportedSimdLevels();
+  for (const TLookedUp& layout : kLookedUp) {
+    for (const TScaling& c : kSizes) {
+      SCOPED_TRACE(std::string(layout.name) + ", " + std::to_string(c.from.width) + " x " +
+                   std::to_string(c.from.height) + " to " + std::to_string(c.to.width) + " x " +
+                   std::to_string(c.to.height));
+      const TBitmap picture = MakeLookedUp(
+          layout, c.from, static_cast<std::uint64_t>(c.from.width * 31 + c.from.height));
+      const TRowConverter converter(picture);
+      const std::vector<std::uint32_t> expected = ScaledReference(picture, c.to.width, c.to.height);
+      TPictureScaler portable(picture, converter, c.to.width, c.to.height, TSimdLevel::kPortable);
+      const std::vector<std::uint32_t> plain = Scaled(portable, 0, c.to.height);
+      for (std::size_t i = 0; i < plain.size(); ++i) {
+        ASSERT_TRUE(Near(plain[i], expected[i], 1))
+            << "pixel " << i << ": " << Hex({plain[i]}) << "for " << Hex({expected[i]});
+      }
+      for (const TSimdLevel level : levels) {
+        SCOPED_TRACE(SimdLevelName(level));
+        TPictureScaler scaler(picture, converter, c.to.width, c.to.height, level);
+        ASSERT_EQ(Hex(Scaled(scaler, 0, c.to.height)), Hex(plain));
+      }
+    }
+  }
+  if (levels.back() != TSimdLevel::kAvx512) {
+    std::cout << "[ NOTE     ] this processor lacks AVX-512 with byte permutes: its kernels "
+                 "were not run\n";
   }
 }
 
