@@ -171,9 +171,19 @@ struct TVec16 : TVectorOps<16> {
       v[k] = Load(p + 16 * k);
     }
   }
+  template <bool Streamed = false>
   static void StoreThirdsLanesReversed(uint8_t* p, const TReg (&v)[3]) {
     for (size_t k = 0; k < 3; ++k) {
-      Store(p + 16 * k, v[k]);
+      Put<Streamed>(p + 16 * k, v[k]);
+    }
+  }
+  // A store, or a streaming one past the caches (p aligned to 16 bytes).
+  template <bool Streamed>
+  static void Put(uint8_t* p, TReg v) {
+    if constexpr (Streamed) {
+      Stream(p, v);
+    } else {
+      Store(p, v);
     }
   }
 };
@@ -187,7 +197,10 @@ struct TVec8 : TVec16 {
   static void Stream(uint8_t*, TReg) = delete;
   static TReg LoadLanes(const uint8_t*, size_t) = delete;
   static void LoadThirds(const uint8_t*, TReg (&)[3]) = delete;
+  template <bool Streamed = false>
   static void StoreThirdsLanesReversed(uint8_t*, const TReg (&)[3]) = delete;
+  template <bool Streamed>
+  static void Put(uint8_t*, TReg) = delete;
 };
 
 // The register widths of a level, widest first.
