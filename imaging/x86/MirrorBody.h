@@ -299,15 +299,24 @@ void SwapRowsSimd(uint8_t* a, uint8_t* b, size_t bytes) {
   }
 }
 
+// Rows are asked for this many bytes ahead at least: a row or two ahead covers the memory's
+// latency for long rows only (measured at 8192 1-bit pixels a row, 4 KiB ahead made both
+// copies of a shared picture 10 to 20 % faster).
+constexpr size_t kPrefetchAheadBytes = 4096;
+
+size_t RowsAhead(size_t stride) {
+  return kPrefetchAheadBytes / stride + 1;
+}
+
 // The rows of the lower half are taken bottom up, which the processor's own prefetching
-// follows poorly: the row two exchanges ahead is asked for here. Measured, that makes the
-// exchange of pictures in the caches 1.3 to 2 times faster, and costs nothing on larger ones.
+// follows poorly: the row two exchanges (and 4 KiB) ahead is asked for here. Measured, that makes
+// the exchange of pictures in the caches 1.3 to 2 times faster, and costs nothing on larger ones.
 void PrefetchRowAhead(TPlane plane, std::int32_t height, std::int32_t r, size_t rowBytes) {
-  constexpr std::int32_t kAhead = 2;
-  if (r + kAhead >= height / 2) {
+  const auto ahead = static_cast<std::int32_t>(RowsAhead(plane.stride) + 1);
+  if (r + ahead >= height / 2) {
     return;
   }
-  const uint8_t* row = plane.rows + static_cast<size_t>(height - 1 - r - kAhead) * plane.stride;
+  const uint8_t* row = plane.rows + static_cast<size_t>(height - 1 - r - ahead) * plane.stride;
   for (size_t k = 0; k < rowBytes; k += 64) {
     _mm_prefetch(reinterpret_cast<const char*>(row + k), _MM_HINT_T0);
   }
@@ -326,14 +335,15 @@ void FlipRowsSimd(TPlane plane, std::int32_t height, size_t rowBytes) {
 void CopyFlippedRowsSimd(TConstPlane source, TPlane target, std::int32_t height, size_t rowBytes) {
   const size_t rows = static_cast<size_t>(height);
   const bool stream = source.stride * rows >= kStreamFromBytes;
+  const size_t ahead = RowsAhead(source.stride);
   for (size_t r = 0; r < rows; ++r) {
     uint8_t* const row = target.rows + r * target.stride;
     const uint8_t* const from = source.rows + (rows - 1 - r) * source.stride;
     // The source rows are read bottom up, which the hardware prefetchers follow poorly
     // (measured, 1.48 against 1.18 times a memcpy at 65536 x 65536 1-bit pixels).
-    if (r + 1 < rows) {
+    if (r + ahead < rows) {
       for (size_t k = 0; k < rowBytes; k += 64) {
-        _mm_prefetch(reinterpret_cast<const char*>(from - source.stride + k), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(from - ahead * source.stride + k), _MM_HINT_T0);
       }
     }
     WriteSpan(row, from, rowBytes, stream);
@@ -470,6 +480,18 @@ struct TPackedRows {
   static void Bytes(const uint8_t* from, uint8_t* to, TPackedRow layout, size_t begin, size_t end) {
     const uint8_t* const reversed = kReversedInByte<Bits>.bytes;
     const unsigned pad = layout.pad;
+    if (pad == 0) {
+      // No shift: the narrower registers, as for whole pixels.
+      const uint8_t* src = from + layout.bytes - end;
+      size_t bytes = end - begin;
+      TVectors::ForEach([&](auto width) {
+        MoveReversedByChunks<TChunk<decltype(width), 1, Bits>>(src, to + begin, bytes);
+      });
+      for (size_t k = 0; k < bytes; ++k) {
+        to[begin + k] = reversed[src[bytes - 1 - k]];
+      }
+      return;
+    }
     for (size_t k = begin; k < end; ++k) {
       const unsigned here = reversed[from[layout.bytes - 1 - k]];
       const unsigned next = k + 1 < layout.bytes ? reversed[from[layout.bytes - 2 - k]] >> (8 - pad)
@@ -524,12 +546,13 @@ template <typename Rows>
 void CopyReversedRows(TConstPlane source, TPlane target, std::int32_t height, size_t count) {
   const size_t rows = static_cast<size_t>(height);
   const bool stream = source.stride * rows >= kStreamFromBytes;
+  const size_t ahead = RowsAhead(source.stride);
   for (size_t r = 0; r < rows; ++r) {
     const uint8_t* const from = source.rows + r * source.stride;
     uint8_t* const row = target.rows + r * target.stride;
-    if (r + 1 < rows) {
+    if (r + ahead < rows) {
       for (size_t k = 0; k < source.stride; k += 64) {
-        _mm_prefetch(reinterpret_cast<const char*>(from + source.stride + k), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(from + ahead * source.stride + k), _MM_HINT_T0);
       }
     }
     if (stream) {
