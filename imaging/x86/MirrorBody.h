@@ -390,13 +390,10 @@ void MoveReversedPackedRow(const uint8_t* from, uint8_t* to, size_t count, size_
 // from the first line boundary at which a pixel starts, is gathered in registers from the
 // source and written once, with streaming stores for a large picture, so that its lines are
 // not read in before they are overwritten. The source is read forward, which the hardware
-// prefetchers follow, and the target lines from the row's end back. The bytes before the
-// first line and after the last go the ways above.
-
-// Rows are asked for this many bytes ahead at least: one row ahead covers the memory's
-// latency for long rows only (measured at 8192 1-bit pixels a row, 4 KiB ahead made the
-// reversal 10 to 20 % faster).
-constexpr size_t kPrefetchAheadBytes = 4096;
+// prefetchers follow without help (asking for the next row ahead made the copy of 65536 x
+// 65536 1-bit pixels 0.9-1.3 times a memcpy against 0.7-0.8), and the target lines are
+// written from the row's end back. The bytes before the first line and after the last go the
+// ways above.
 
 // The target bytes [begin, end) of a row of `bytes` bytes that whole lines cover, in steps
 // of `step` bytes from a line boundary at a multiple of `pixelBytes`; empty where the row is
@@ -543,15 +540,9 @@ template <typename Rows>
 void CopyReversedRows(TConstPlane source, TPlane target, std::int32_t height, size_t count) {
   const size_t rows = static_cast<size_t>(height);
   const bool stream = source.stride * rows >= kStreamFromBytes;
-  const size_t ahead = kPrefetchAheadBytes / source.stride + 1;
   for (size_t r = 0; r < rows; ++r) {
     const uint8_t* const from = source.rows + r * source.stride;
     uint8_t* const row = target.rows + r * target.stride;
-    if (r + ahead < rows) {
-      for (size_t k = 0; k < source.stride; k += 64) {
-        _mm_prefetch(reinterpret_cast<const char*>(from + ahead * source.stride + k), _MM_HINT_T0);
-      }
-    }
     if (stream) {
       Rows::template Move<true>(from, row, count, source.stride);
     } else {
