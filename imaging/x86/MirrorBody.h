@@ -439,7 +439,7 @@ struct TWholePixelRows {
       const TChunk<W, PixelBytes> chunk;
       for (size_t o = lines.end; o > lines.begin;) {
         o -= W::kBytes;
-        W::template Put<Streamed>(to + o, chunk.Reverse(W::Load(from + bytes - o - W::kBytes)));
+        Put<Streamed, W>(to + o, chunk.Reverse(W::Load(from + bytes - o - W::kBytes)));
       }
     }
   }
@@ -501,7 +501,7 @@ struct TPackedRows {
     if (layout.pad == 0) {
       for (size_t o = lines.end; o > lines.begin;) {
         o -= W::kBytes;
-        W::template Put<Streamed>(to + o, chunk.Reverse(W::Load(end - o)));
+        Put<Streamed, W>(to + o, chunk.Reverse(W::Load(end - o)));
       }
       return;
     }
@@ -512,8 +512,8 @@ struct TPackedRows {
       o -= W::kBytes;
       const auto here = chunk.Reverse(W::Load(end - o));
       const auto next = chunk.Reverse(W::Load(end - o - 1));
-      W::template Put<Streamed>(to + o, W::Or(W::And(W::WordsLeft(here, pad), high),
-                                              W::And(W::WordsRight(next, 8 - pad), low)));
+      Put<Streamed, W>(to + o, W::Or(W::And(W::WordsLeft(here, pad), high),
+                                     W::And(W::WordsRight(next, 8 - pad), low)));
     }
   }
 

@@ -129,6 +129,16 @@ struct TVectorOps {
   }
 };
 
+// v stored at p with V's store, or streamed past the caches (p aligned to V's width).
+template <bool Streamed, typename V>
+void Put(uint8_t* p, typename V::TReg v) {
+  if constexpr (Streamed) {
+    V::Stream(p, v);
+  } else {
+    V::Store(p, v);
+  }
+}
+
 struct TVec16 : TVectorOps<16> {
   // Past the caches; p on a kBytes boundary.
   static void Stream(uint8_t* p, TReg v) { _mm_stream_si128(reinterpret_cast<TReg*>(p), v); }
@@ -174,16 +184,7 @@ struct TVec16 : TVectorOps<16> {
   template <bool Streamed = false>
   static void StoreThirdsLanesReversed(uint8_t* p, const TReg (&v)[3]) {
     for (size_t k = 0; k < 3; ++k) {
-      Put<Streamed>(p + 16 * k, v[k]);
-    }
-  }
-  // A store, or a streaming one past the caches (p aligned to 16 bytes).
-  template <bool Streamed>
-  static void Put(uint8_t* p, TReg v) {
-    if constexpr (Streamed) {
-      Stream(p, v);
-    } else {
-      Store(p, v);
+      Put<Streamed, TVec16>(p + 16 * k, v[k]);
     }
   }
 };
@@ -199,8 +200,6 @@ struct TVec8 : TVec16 {
   static void LoadThirds(const uint8_t*, TReg (&)[3]) = delete;
   template <bool Streamed = false>
   static void StoreThirdsLanesReversed(uint8_t*, const TReg (&)[3]) = delete;
-  template <bool Streamed>
-  static void Put(uint8_t*, TReg) = delete;
 };
 
 // The register widths of a level, widest first.

@@ -63,18 +63,9 @@ struct TVec32 : TVectorOps<32> {
   }
   template <bool Streamed = false>
   static void StoreThirdsLanesReversed(uint8_t* p, const TReg (&v)[3]) {
-    Put<Streamed>(p, _mm256_permute2x128_si256(v[0], v[1], 0x31));
-    Put<Streamed>(p + 32, _mm256_permute2x128_si256(v[2], v[0], 0x21));
-    Put<Streamed>(p + 64, _mm256_permute2x128_si256(v[1], v[2], 0x20));
-  }
-  // A store, or a streaming one past the caches (p aligned to 32 bytes).
-  template <bool Streamed>
-  static void Put(uint8_t* p, TReg v) {
-    if constexpr (Streamed) {
-      Stream(p, v);
-    } else {
-      Store(p, v);
-    }
+    Put<Streamed, TVec32>(p, _mm256_permute2x128_si256(v[0], v[1], 0x31));
+    Put<Streamed, TVec32>(p + 32, _mm256_permute2x128_si256(v[2], v[0], 0x21));
+    Put<Streamed, TVec32>(p + 64, _mm256_permute2x128_si256(v[1], v[2], 0x20));
   }
 };
 
