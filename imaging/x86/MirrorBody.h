@@ -325,8 +325,8 @@ void FlipRowsSimd(TPlane plane, std::int32_t height, size_t rowBytes) {
 // the source row it mirrors, streamed past the caches for a large picture. The source is read
 // top down, as a memcpy reads, which the hardware prefetchers follow; the target rows are
 // written bottom up, and not read (measured against reading bottom up with rows asked for
-// ahead: 8192 x 8192 4-bit pixels 0.5 against 1.0-1.3 times a memcpy, 65536 x 65536 1-bit
-// 0.6 against 1.1-1.3).
+// ahead: 8192 x 8192 4-bit pixels 0.5-0.65 against 1.1-1.25 times a memcpy, 65536 x 65536
+// 1-bit 0.6-0.7 against 1.0-1.2).
 void CopyFlippedRowsSimd(TConstPlane source, TPlane target, std::int32_t height, size_t rowBytes) {
   const size_t rows = static_cast<size_t>(height);
   const bool stream = source.stride * rows >= kStreamFromBytes;
@@ -391,7 +391,7 @@ void MoveReversedPackedRow(const uint8_t* from, uint8_t* to, size_t count, size_
 // source and written once, with streaming stores for a large picture, so that its lines are
 // not read in before they are overwritten. The source is read forward, which the hardware
 // prefetchers follow without help (asking for the next row ahead made the copy of 65536 x
-// 65536 1-bit pixels 0.9-1.3 times a memcpy against 0.7-0.8), and the target lines are
+// 65536 1-bit pixels 0.9-1.3 times a memcpy against 0.65-0.8), and the target lines are
 // written from the row's end back. The bytes before the first line and after the last go the
 // ways above.
 
@@ -468,7 +468,8 @@ template <int Bits>
 struct TPackedRows {
   using W = TVectors::TWidest;
 
-  // Target bytes [begin, end), one at a time.
+  // Target bytes [begin, end): without a shift through the narrower registers, with one a
+  // byte at a time.
   static void Bytes(const uint8_t* from, uint8_t* to, TPackedRow layout, size_t begin, size_t end) {
     const uint8_t* const reversed = kReversedInByte<Bits>.bytes;
     const unsigned pad = layout.pad;
