@@ -322,33 +322,25 @@ void FlipRowsSimd(TPlane plane, std::int32_t height, size_t rowBytes) {
 }
 
 // The copy of a shared picture and its flip in one pass: each target row written once, from
-// the source row it mirrors, streamed past the caches for a large picture.
+// the source row it mirrors, streamed past the caches for a large picture. The source is read
+// top down, as a memcpy reads, which the hardware prefetchers follow; the target rows are
+// written bottom up, and not read (measured against reading bottom up with rows asked for
+// ahead: 8192 x 8192 4-bit pixels 0.5-0.65 against 1.1-1.25 times a memcpy, 65536 x 65536
+// 1-bit 0.6-0.7 against 1.0-1.2).
 void CopyFlippedRowsSimd(TConstPlane source, TPlane target, std::int32_t height, size_t rowBytes) {
   const size_t rows = static_cast<size_t>(height);
   const bool stream = source.stride * rows >= kStreamFromBytes;
   for (size_t r = 0; r < rows; ++r) {
-    uint8_t* const row = target.rows + r * target.stride;
-    const uint8_t* const from = source.rows + (rows - 1 - r) * source.stride;
-    // The source rows are read bottom up, which the hardware prefetchers follow poorly
-    // (measured, 1.48 against 1.18 times a memcpy at 65536 x 65536 1-bit pixels).
-    if (r + 1 < rows) {
-      for (size_t k = 0; k < rowBytes; k += 64) {
-        _mm_prefetch(reinterpret_cast<const char*>(from - source.stride + k), _MM_HINT_T0);
-      }
-    }
-    WriteSpan(row, from, rowBytes, stream);
-    std::memcpy(row + rowBytes, source.rows + r * source.stride + rowBytes,
+    const size_t mirrored = rows - 1 - r;
+    uint8_t* const row = target.rows + mirrored * target.stride;
+    WriteSpan(row, source.rows + r * source.stride, rowBytes, stream);
+    std::memcpy(row + rowBytes, source.rows + mirrored * source.stride + rowBytes,
                 source.stride - rowBytes);
   }
   if (stream) {
     _mm_sfence();
   }
 }
-
-// Rows of up to this many bytes are reversed into a stage that stays in the caches and
-// streamed out from there, so that a large picture's target lines are written without being
-// read; longer rows are reversed where they land.
-constexpr size_t kStagedRowBytes = size_t{64} << 10;
 
 // Reverses src[0, bytes) into the end of dst[0, bytes) with Chunk as far as it goes, then
 // moves src and bytes to what is left, for the start of dst.
@@ -394,25 +386,168 @@ void MoveReversedPackedRow(const uint8_t* from, uint8_t* to, size_t count, size_
   ReversePackedRow<Bits>(to, count);
 }
 
-// Every row reversed from source into target by MoveRow; the bytes after the last pixel are
+// The reversal straight into the target, one pass: every whole cache line of a target row,
+// from the first line boundary at which a pixel starts, is gathered in registers from the
+// source and written once, with streaming stores for a large picture, so that its lines are
+// not read in before they are overwritten. The source is read forward, which the hardware
+// prefetchers follow without help (asking for the next row ahead made the copy of 65536 x
+// 65536 1-bit pixels 0.9-1.3 times a memcpy against 0.65-0.8), and the target lines are
+// written from the row's end back. The bytes before the first line and after the last go the
+// ways above.
+
+// The target bytes [begin, end) of a row of `bytes` bytes that whole lines cover, in steps
+// of `step` bytes from a line boundary at a multiple of `pixelBytes`; empty where the row is
+// too short or its pixels never start at a line.
+struct TLines {
+  size_t begin = 0;
+  size_t end = 0;
+};
+
+TLines LinesOf(const uint8_t* to, size_t bytes, size_t pixelBytes, size_t step) {
+  size_t begin = ToLineEnd(to);
+  // 64 is 1 modulo 3: of three line boundaries one follows whole 3-byte pixels.
+  for (int k = 0; k < 2 && begin % pixelBytes != 0; ++k) {
+    begin += 64;
+  }
+  if (begin % pixelBytes != 0 || bytes < begin + step) {
+    return {};
+  }
+  return {begin, begin + (bytes - begin) / step * step};
+}
+
+// Whole pixels of PixelBytes bytes: the target bytes at o come from the source bytes that end
+// where o is from the row's end.
+template <size_t PixelBytes>
+struct TWholePixelRows {
+  using W = TVectors::TWidest;
+  // Three lines hold whole 3-byte pixels.
+  static constexpr size_t kStep = PixelBytes == 3 ? 192 : 64;
+
+  template <bool Streamed>
+  static void Lines(const uint8_t* from, uint8_t* to, size_t bytes, TLines lines) {
+    if constexpr (PixelBytes == 3) {
+      const TTripleChunk<W> chunk;
+      for (size_t o = lines.end; o > lines.begin;) {
+        o -= chunk.kBytes;
+        typename W::TReg in[3];
+        typename W::TReg out[3];
+        W::LoadThirds(from + bytes - o - chunk.kBytes, in);
+        chunk.Reverse(in, out);
+        W::template StoreThirdsLanesReversed<Streamed>(to + o, out);
+      }
+    } else {
+      const TChunk<W, PixelBytes> chunk;
+      for (size_t o = lines.end; o > lines.begin;) {
+        o -= W::kBytes;
+        Put<Streamed, W>(to + o, chunk.Reverse(W::Load(from + bytes - o - W::kBytes)));
+      }
+    }
+  }
+
+  template <bool Streamed>
+  static void Move(const uint8_t* from, uint8_t* to, size_t count, size_t rowBytes) {
+    const size_t bytes = PixelBytes * count;
+    const TLines lines = LinesOf(to, bytes, PixelBytes, kStep);
+    if (lines.end == 0) {
+      MoveReversedPixelRow<PixelBytes>(from, to, count, rowBytes);
+      return;
+    }
+    const size_t rest = bytes - lines.end;
+    MoveReversedPixelRow<PixelBytes>(from, to + lines.end, rest / PixelBytes, rest);
+    Lines<Streamed>(from, to, bytes, lines);
+    MoveReversedPixelRow<PixelBytes>(from + bytes - lines.begin, to, lines.begin / PixelBytes,
+                                     lines.begin);
+    std::memcpy(to + bytes, from + bytes, rowBytes - bytes);
+  }
+};
+
+// Packed pixels: target byte k is the byte `bytes - 1 - k` of the source with its pixels
+// reversed, shifted left by the unused bits of the last byte, which take the leading bits of
+// the next such byte; the last byte keeps its unused bits.
+template <int Bits>
+struct TPackedRows {
+  using W = TVectors::TWidest;
+
+  // Target bytes [begin, end): without a shift through the narrower registers, with one a
+  // byte at a time.
+  static void Bytes(const uint8_t* from, uint8_t* to, TPackedRow layout, size_t begin, size_t end) {
+    const uint8_t* const reversed = kReversedInByte<Bits>.bytes;
+    const unsigned pad = layout.pad;
+    if (pad == 0) {
+      // No shift: the narrower registers, as for whole pixels.
+      const uint8_t* src = from + layout.bytes - end;
+      size_t bytes = end - begin;
+      TVectors::ForEach([&](auto width) {
+        MoveReversedByChunks<TChunk<decltype(width), 1, Bits>>(src, to + begin, bytes);
+      });
+      for (size_t k = 0; k < bytes; ++k) {
+        to[begin + k] = reversed[src[bytes - 1 - k]];
+      }
+      return;
+    }
+    for (size_t k = begin; k < end; ++k) {
+      const unsigned here = reversed[from[layout.bytes - 1 - k]];
+      const unsigned next = k + 1 < layout.bytes ? reversed[from[layout.bytes - 2 - k]] >> (8 - pad)
+                                                 : from[k] & ((1u << pad) - 1);
+      to[k] = static_cast<uint8_t>((here << pad) | next);
+    }
+  }
+
+  // Each register from two loads a byte apart, for the shift; the last byte is not among
+  // these lines (see Move).
+  template <bool Streamed>
+  static void Lines(const uint8_t* from, uint8_t* to, TPackedRow layout, TLines lines) {
+    const TChunk<W, 1, Bits> chunk;
+    const uint8_t* const end = from + layout.bytes - W::kBytes;
+    if (layout.pad == 0) {
+      for (size_t o = lines.end; o > lines.begin;) {
+        o -= W::kBytes;
+        Put<Streamed, W>(to + o, chunk.Reverse(W::Load(end - o)));
+      }
+      return;
+    }
+    const unsigned pad = layout.pad;
+    const auto high = W::Bytes(static_cast<uint8_t>(0xFF << pad));
+    const auto low = W::Bytes(static_cast<uint8_t>(0xFF >> (8 - pad)));
+    for (size_t o = lines.end; o > lines.begin;) {
+      o -= W::kBytes;
+      const auto here = chunk.Reverse(W::Load(end - o));
+      const auto next = chunk.Reverse(W::Load(end - o - 1));
+      Put<Streamed, W>(to + o, W::Or(W::And(W::WordsLeft(here, pad), high),
+                                     W::And(W::WordsRight(next, 8 - pad), low)));
+    }
+  }
+
+  template <bool Streamed>
+  static void Move(const uint8_t* from, uint8_t* to, size_t count, size_t rowBytes) {
+    const TPackedRow layout = PackedRowOf(count, Bits);
+    // With unused bits the last byte's register would read before the row.
+    const size_t lineBytes = layout.pad == 0 ? layout.bytes : layout.bytes - 1;
+    const TLines lines = LinesOf(to, lineBytes, 1, 64);
+    if (lines.end == 0) {
+      MoveReversedPackedRow<Bits>(from, to, count, rowBytes);
+      return;
+    }
+    Bytes(from, to, layout, lines.end, layout.bytes);
+    Lines<Streamed>(from, to, layout, lines);
+    Bytes(from, to, layout, 0, lines.begin);
+    std::memcpy(to + layout.bytes, from + layout.bytes, rowBytes - layout.bytes);
+  }
+};
+
+// Every row reversed from source into target by Rows; the bytes after the last pixel are
 // copied as they are.
-template <void (*MoveRow)(const uint8_t*, uint8_t*, size_t, size_t)>
+template <typename Rows>
 void CopyReversedRows(TConstPlane source, TPlane target, std::int32_t height, size_t count) {
   const size_t rows = static_cast<size_t>(height);
-  const bool stream = source.stride <= kStagedRowBytes && source.stride * rows >= kStreamFromBytes;
-  alignas(64) uint8_t stage[kStagedRowBytes];
+  const bool stream = source.stride * rows >= kStreamFromBytes;
   for (size_t r = 0; r < rows; ++r) {
     const uint8_t* const from = source.rows + r * source.stride;
     uint8_t* const row = target.rows + r * target.stride;
-    if (r + 1 < rows) {
-      for (size_t k = 0; k < source.stride; k += 64) {
-        _mm_prefetch(reinterpret_cast<const char*>(from + source.stride + k), _MM_HINT_T0);
-      }
-    }
-    uint8_t* const work = stream ? stage : row;
-    MoveRow(from, work, count, source.stride);
     if (stream) {
-      StreamSpan(row, work, source.stride);
+      Rows::template Move<true>(from, row, count, source.stride);
+    } else {
+      Rows::template Move<false>(from, row, count, source.stride);
     }
   }
   if (stream) {
@@ -436,12 +571,12 @@ constexpr TMirrorKernels kMirrorKernels = {
         },
     .copyReversed =
         {
-            .bits1 = CopyReversedRows<MoveReversedPackedRow<1>>,
-            .bits4 = CopyReversedRows<MoveReversedPackedRow<4>>,
-            .bits8 = CopyReversedRows<MoveReversedPixelRow<1>>,
-            .bits16 = CopyReversedRows<MoveReversedPixelRow<2>>,
-            .bits24 = CopyReversedRows<MoveReversedPixelRow<3>>,
-            .bits32 = CopyReversedRows<MoveReversedPixelRow<4>>,
+            .bits1 = CopyReversedRows<TPackedRows<1>>,
+            .bits4 = CopyReversedRows<TPackedRows<4>>,
+            .bits8 = CopyReversedRows<TWholePixelRows<1>>,
+            .bits16 = CopyReversedRows<TWholePixelRows<2>>,
+            .bits24 = CopyReversedRows<TWholePixelRows<3>>,
+            .bits32 = CopyReversedRows<TWholePixelRows<4>>,
         },
 };
 

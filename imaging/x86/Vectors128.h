@@ -129,6 +129,16 @@ struct TVectorOps {
   }
 };
 
+// v stored at p with V's store, or streamed past the caches (p aligned to V's width).
+template <bool Streamed, typename V>
+void Put(uint8_t* p, typename V::TReg v) {
+  if constexpr (Streamed) {
+    V::Stream(p, v);
+  } else {
+    V::Store(p, v);
+  }
+}
+
 struct TVec16 : TVectorOps<16> {
   // Past the caches; p on a kBytes boundary.
   static void Stream(uint8_t* p, TReg v) { _mm_stream_si128(reinterpret_cast<TReg*>(p), v); }
@@ -171,9 +181,10 @@ struct TVec16 : TVectorOps<16> {
       v[k] = Load(p + 16 * k);
     }
   }
+  template <bool Streamed = false>
   static void StoreThirdsLanesReversed(uint8_t* p, const TReg (&v)[3]) {
     for (size_t k = 0; k < 3; ++k) {
-      Store(p + 16 * k, v[k]);
+      Put<Streamed, TVec16>(p + 16 * k, v[k]);
     }
   }
 };
@@ -187,6 +198,7 @@ struct TVec8 : TVec16 {
   static void Stream(uint8_t*, TReg) = delete;
   static TReg LoadLanes(const uint8_t*, size_t) = delete;
   static void LoadThirds(const uint8_t*, TReg (&)[3]) = delete;
+  template <bool Streamed = false>
   static void StoreThirdsLanesReversed(uint8_t*, const TReg (&)[3]) = delete;
 };
 

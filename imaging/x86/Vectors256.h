@@ -61,10 +61,11 @@ struct TVec32 : TVectorOps<32> {
     v[1] = _mm256_permute2x128_si256(a, c, 0x21);
     v[2] = _mm256_permute2x128_si256(b, c, 0x30);
   }
+  template <bool Streamed = false>
   static void StoreThirdsLanesReversed(uint8_t* p, const TReg (&v)[3]) {
-    Store(p, _mm256_permute2x128_si256(v[0], v[1], 0x31));
-    Store(p + 32, _mm256_permute2x128_si256(v[2], v[0], 0x21));
-    Store(p + 64, _mm256_permute2x128_si256(v[1], v[2], 0x20));
+    Put<Streamed, TVec32>(p, _mm256_permute2x128_si256(v[0], v[1], 0x31));
+    Put<Streamed, TVec32>(p + 32, _mm256_permute2x128_si256(v[2], v[0], 0x21));
+    Put<Streamed, TVec32>(p + 64, _mm256_permute2x128_si256(v[1], v[2], 0x20));
   }
 };
 

@@ -45,8 +45,7 @@ TEST(CommandMemory, TransformsTakeOnePictureMoreAtMost) {
     std::size_t extraRows;
   } kCases[] = {
       {"FlipTopBottom", FlipTopBottom, 1},
-      // The reversal stages a row on the stack, a page more at either end.
-      {"FlipLeftRight", FlipLeftRight, 2},
+      {"FlipLeftRight", FlipLeftRight, 1},
       // The rotation stages its tiles in about 150 KiB of stack.
       {"RotateCounterClockwise", RotateCounterClockwise, 16},
   };

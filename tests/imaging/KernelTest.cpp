@@ -136,8 +136,8 @@ void CheckCopyMirror(TSize size, int bits, std::size_t stride, CopyMirror copyMi
 }
 
 // Row lengths to two vector pieces and more; rows whose pixels fill them and rows with
-// random bytes (and bits) after their pixels; pictures large enough to stream, with rows that
-// fit the reversal's stage and one that does not.
+// random bytes (and bits) after their pixels; pictures large enough to stream, of short rows
+// and of long ones.
 std::vector<TSize> CopyMirrorSizes(int bits) {
   std::vector<TSize> sizes;
   for (std::int32_t w = 1; w <= 70; ++w) {
@@ -151,8 +151,14 @@ std::vector<TSize> CopyMirrorSizes(int bits) {
   const auto widthOf = [bits](std::size_t bytes) {
     return static_cast<std::int32_t>(bytes * 8 / static_cast<std::size_t>(bits)) - 1;
   };
-  const std::int32_t stagedWidth = widthOf(3001);
-  sizes.push_back({stagedWidth, static_cast<std::int32_t>(kStreamedBytes / 3000 + 1)});
+  // Rows about the reversal's steps of whole target lines (64 bytes, 192 for 3-byte pixels),
+  // filled and one pixel short; the odd strides start the rows at many alignments.
+  for (const std::size_t bytes : {127, 128, 129, 191, 192, 193, 383, 384, 385}) {
+    sizes.push_back({widthOf(bytes) + 1, 17});
+    sizes.push_back({widthOf(bytes), 17});
+  }
+  const std::int32_t shortWidth = widthOf(3001);
+  sizes.push_back({shortWidth, static_cast<std::int32_t>(kStreamedBytes / 3000 + 1)});
   const std::int32_t longWidth = widthOf(66001);
   sizes.push_back({longWidth, static_cast<std::int32_t>(kStreamedBytes / 66000 + 1)});
   return sizes;

@@ -138,7 +138,7 @@ Bytes StoredRows(const TBitmap& bitmap) {
 // A mirror of a shared picture writes its own storage in one pass; it must leave exactly the
 // bytes that the mirror in place of a private copy leaves. Odd sizes, packed rows whose last
 // byte is partly used, and pictures large enough for streaming stores (from 4 MiB), one with
-// rows too long for the reversal's stage (64 KiB).
+// rows over 64 KiB.
 TEST(Mirrors, OfASharedPictureLeaveTheBytesOfAMirrorInPlace) {
   using Transform = void (*)(TBitmap&);
   const struct {
