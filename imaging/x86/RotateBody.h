@@ -269,8 +269,8 @@ void RotateBlocks(TConstPlane source, TPlane target, size_t width, size_t blocke
 // Byte pixels into a target whose rows start on cache lines, past the caches. A slab of source
 // rows fills whole cache lines of every target row; it goes a chunk of columns at a time,
 // copied next to each other (rows a multiple of 4 KiB apart would evict each other from the
-// first-level cache before the blocks that share their lines had read them) while the next
-// chunk's lines are asked for into the second-level cache, and each block column goes out
+// first-level cache before the blocks that share their lines had read them) while the lines
+// of a chunk ahead are asked for into the second-level cache, and each block column goes out
 // through a stage of a few lines, every line streamed whole. Measured against the staged
 // tiles below at 8192 x 8192, this took 0.6 to 0.8 of their time: those tiles staged in the
 // second-level cache and read their source rows there.
@@ -313,6 +313,7 @@ void RotateLines(TConstPlane source, TPlane target, size_t width, size_t blocked
   constexpr size_t kPixelBytes = Slab::kPixelBytes;
   alignas(64) uint8_t chunk[Slab::kRows * Slab::kChunkStride];
   alignas(64) uint8_t stage[Block::kColumns * Slab::kStageStride];
+  const size_t chunks = (blockedWidth + Slab::kChunkColumns - 1) / Slab::kChunkColumns;
   for (size_t y0 = 0; y0 < blockedHeight; y0 += Slab::kRows) {
     const uint8_t* const slab = source.rows + y0 * source.stride;
     for (size_t x0 = 0; x0 < blockedWidth; x0 += Slab::kChunkColumns) {
@@ -322,15 +323,16 @@ void RotateLines(TConstPlane source, TPlane target, size_t width, size_t blocked
         std::memcpy(chunk + r * Slab::kChunkStride, slab + r * source.stride + x0 * kPixelBytes,
                     bytes);
       }
-      // The next chunk of the slab, or the first of the next slab.
-      const bool lastChunk = x0 + columns == blockedWidth;
-      const uint8_t* next =
-          lastChunk ? slab + Slab::kRows * source.stride : slab + (x0 + columns) * kPixelBytes;
-      const size_t nextRows = lastChunk && y0 + Slab::kRows == blockedHeight ? 0 : Slab::kRows;
-      const size_t nextColumns = lastChunk ? Min(Slab::kChunkColumns, blockedWidth)
-                                           : Min(Slab::kChunkColumns, blockedWidth - x0 - columns);
-      TPrefetcher<false> prefetcher(next, source.stride, nextColumns * kPixelBytes, nextRows,
-                                    columns / Block::kColumns);
+      // The chunk after next, in this slab or the one below: one chunk ahead left 24-bit
+      // pixels 1.4 times as slow, and the others up to 1.1.
+      const size_t ahead = y0 / Slab::kRows * chunks + x0 / Slab::kChunkColumns + 2;
+      const size_t aheadY = ahead / chunks * Slab::kRows;
+      const size_t aheadX = ahead % chunks * Slab::kChunkColumns;
+      const bool inside = aheadY < blockedHeight;
+      TPrefetcher<false> prefetcher(
+          inside ? source.rows + aheadY * source.stride + aheadX * kPixelBytes : source.rows,
+          source.stride, Min(Slab::kChunkColumns, blockedWidth - aheadX) * kPixelBytes,
+          inside ? Slab::kRows : 0, columns / Block::kColumns);
       for (size_t x = 0; x < columns; x += Block::kColumns) {
         prefetcher.Step();
         for (size_t b = 0; b < Slab::kRows; b += Block::kRows) {
