@@ -192,7 +192,9 @@ void CopyRun(uint8_t* row, size_t begin, size_t end, bool, uint8_t* staged) {
 using TWriteRun = void (*)(uint8_t* row, size_t begin, size_t end, bool last, uint8_t* staged);
 
 // Prefetches the cache lines of `rows` rows of `bytes` bytes, `stride` apart from `first`,
-// spread over `calls` calls of Step.
+// spread over `calls` calls of Step, into the first-level cache or (IntoFirst false) the
+// second.
+template <bool IntoFirst>
 class TPrefetcher {
  public:
   TPrefetcher(const uint8_t* first, size_t stride, size_t bytes, size_t rows, size_t calls)
@@ -203,7 +205,12 @@ class TPrefetcher {
 
   void Step() {
     for (size_t n = 0; n < perCall_ && lines_ > 0; ++n, --lines_) {
-      _mm_prefetch(reinterpret_cast<const char*>(next_ + offset_), _MM_HINT_T0);
+      const auto* line = reinterpret_cast<const char*>(next_ + offset_);
+      if constexpr (IntoFirst) {
+        _mm_prefetch(line, _MM_HINT_T0);
+      } else {
+        _mm_prefetch(line, _MM_HINT_T1);
+      }
       offset_ += 64;
       if (offset_ >= bytes_) {
         offset_ = 0;
@@ -239,9 +246,9 @@ void RotateBlocks(TConstPlane source, TPlane target, size_t width, size_t blocke
       StageTile<Block>(strip + y0 * source.stride, source.stride, columns, rows, blockedHeight - y0,
                        stage);
       // While the stage goes out, the next tile's source lines come in.
-      TPrefetcher prefetcher(strip + (y0 + rows) * source.stride, source.stride,
-                             OffsetOf<Block>(columns), Min(Tile::kRows, blockedHeight - y0 - rows),
-                             columns);
+      TPrefetcher<true> prefetcher(strip + (y0 + rows) * source.stride, source.stride,
+                                   OffsetOf<Block>(columns),
+                                   Min(Tile::kRows, blockedHeight - y0 - rows), columns);
       const size_t begin = OffsetOf<Block>(y0);
       const size_t end = OffsetOf<Block>(y0 + rows);
       const bool last = y0 + rows == blockedHeight;
@@ -257,6 +264,93 @@ void RotateBlocks(TConstPlane source, TPlane target, size_t width, size_t blocke
   if (stream) {
     _mm_sfence();
   }
+}
+
+// Byte pixels into a target whose rows start on cache lines, past the caches. A slab of source
+// rows fills whole cache lines of every target row; it goes a chunk of columns at a time,
+// copied next to each other (rows a multiple of 4 KiB apart would evict each other from the
+// first-level cache before the blocks that share their lines had read them) while the lines
+// of a chunk ahead are asked for into the second-level cache, and each block column goes out
+// through a stage of a few lines, every line streamed whole. Measured against the staged
+// tiles below at 8192 x 8192, this took 0.6 to 0.8 of their time: those tiles staged in the
+// second-level cache and read their source rows there.
+template <typename Block>
+struct TLineSlab {
+  static constexpr size_t kPixelBytes = Block::kBits / 8;
+  // The fewest of n, a multiple of `step`, with n pixels in whole cache lines.
+  static constexpr size_t InWholeLines(size_t step) {
+    size_t n = step;
+    while (n * kPixelBytes % 64 != 0) {
+      n += step;
+    }
+    return n;
+  }
+  static constexpr size_t kRows = InWholeLines(Block::kRows);
+  static constexpr size_t kRunBytes = kRows * kPixelBytes;
+  // About 32 KiB of source per chunk, whole lines of each row and whole blocks: smaller
+  // chunks read too little of each row at a time, larger ones leave the first-level cache.
+  static constexpr size_t kGroup = InWholeLines(Block::kColumns);
+  static constexpr size_t kChunkColumns =
+      kGroup * Max(1, ((32 << 10) / kRows + kGroup * kPixelBytes - 1) / (kGroup * kPixelBytes));
+  static constexpr size_t kChunkStride =
+      ((kChunkColumns + Block::kReadSlack) * kPixelBytes + 63) / 64 * 64;
+  static constexpr size_t kStageStride = (kRunBytes + Block::kStageSlack + 63) / 64 * 64;
+
+  // Whether the target's rows suit: whole lines, written past the caches.
+  static bool Suits(TPlane target, size_t width) {
+    return target.stride * width >= kStreamFromBytes && target.stride % 64 == 0 &&
+           reinterpret_cast<std::uintptr_t>(target.rows) % 64 == 0;
+  }
+};
+
+// The whole slabs of the picture: source columns [0, blockedWidth) of rows [0, blockedHeight),
+// blockedHeight a multiple of the slab's rows.
+template <typename Block>
+void RotateLines(TConstPlane source, TPlane target, size_t width, size_t blockedWidth,
+                 size_t blockedHeight) {
+  using Slab = TLineSlab<Block>;
+  using W = TVectors::TWidest;
+  constexpr size_t kPixelBytes = Slab::kPixelBytes;
+  alignas(64) uint8_t chunk[Slab::kRows * Slab::kChunkStride];
+  alignas(64) uint8_t stage[Block::kColumns * Slab::kStageStride];
+  const size_t chunks = (blockedWidth + Slab::kChunkColumns - 1) / Slab::kChunkColumns;
+  for (size_t y0 = 0; y0 < blockedHeight; y0 += Slab::kRows) {
+    const uint8_t* const slab = source.rows + y0 * source.stride;
+    for (size_t x0 = 0; x0 < blockedWidth; x0 += Slab::kChunkColumns) {
+      const size_t columns = Min(Slab::kChunkColumns, blockedWidth - x0);
+      const size_t bytes = (columns + Block::kReadSlack) * kPixelBytes;
+      for (size_t r = 0; r < Slab::kRows; ++r) {
+        std::memcpy(chunk + r * Slab::kChunkStride, slab + r * source.stride + x0 * kPixelBytes,
+                    bytes);
+      }
+      // The chunk after next, in this slab or the one below: one chunk ahead left 24-bit
+      // pixels 1.4 times as slow, and the others up to 1.1.
+      const size_t ahead = y0 / Slab::kRows * chunks + x0 / Slab::kChunkColumns + 2;
+      const size_t aheadY = ahead / chunks * Slab::kRows;
+      const size_t aheadX = ahead % chunks * Slab::kChunkColumns;
+      const bool inside = aheadY < blockedHeight;
+      TPrefetcher<false> prefetcher(
+          inside ? source.rows + aheadY * source.stride + aheadX * kPixelBytes : source.rows,
+          source.stride, Min(Slab::kChunkColumns, blockedWidth - aheadX) * kPixelBytes,
+          inside ? Slab::kRows : 0, columns / Block::kColumns);
+      for (size_t x = 0; x < columns; x += Block::kColumns) {
+        prefetcher.Step();
+        for (size_t b = 0; b < Slab::kRows; b += Block::kRows) {
+          Block::Transpose(chunk + b * Slab::kChunkStride + x * kPixelBytes, Slab::kChunkStride,
+                           stage + b * kPixelBytes, Slab::kStageStride);
+        }
+        uint8_t* row =
+            target.rows + (width - x0 - x - Block::kColumns) * target.stride + y0 * kPixelBytes;
+        for (size_t k = 0; k < Block::kColumns; ++k, row += target.stride) {
+          const uint8_t* staged = stage + k * Slab::kStageStride;
+          for (size_t j = 0; j < Slab::kRunBytes; j += W::kBytes) {
+            W::Stream(row + j, W::Load(staged + j));
+          }
+        }
+      }
+    }
+  }
+  _mm_sfence();
 }
 
 // The leading `bits` bits of `bytes` into out, keeping the rest of out's last byte.
@@ -355,6 +449,15 @@ void Rotate(TConstPlane source, TPlane target, std::int32_t width, std::int32_t 
   const auto h = static_cast<size_t>(height);
   const size_t blockedWidth =
       w > Block::kReadSlack ? (w - Block::kReadSlack) / Block::kColumns * Block::kColumns : 0;
+  if constexpr (Block::kBits >= 8) {
+    using Slab = TLineSlab<Block>;
+    if (Slab::Suits(target, w)) {
+      const size_t slabbedHeight = h / Slab::kRows * Slab::kRows;
+      RotateLines<Block>(source, target, w, blockedWidth, slabbedHeight);
+      RotateEdges<Block::kBits>(source, target, w, h, blockedWidth, slabbedHeight);
+      return;
+    }
+  }
   const size_t blockedHeight = h / Block::kRows * Block::kRows;
   RotateBlocks<Block>(source, target, w, blockedWidth, blockedHeight);
   RotateEdges<Block::kBits>(source, target, w, h, blockedWidth, blockedHeight);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -55,19 +56,25 @@ class KernelTest : public testing::TestWithParam<std::tuple<TSimdLevel, int>> {
     return GetTransformKernels(TSimdLevel::kPortable).ForBits(Bits());
   }
 
-  void CheckRotation(TSize size, std::size_t sourceStride) const {
+  // With lineRows, the target's rows start on cache lines, which some kernels write whole.
+  void CheckRotation(TSize size, std::size_t sourceStride, bool lineRows = false) const {
     SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height) +
-                 ", source rows " + std::to_string(sourceStride) + " bytes apart");
-    const std::size_t targetStride = RowBytesOf(size.height, Bits()) + 1;
+                 ", source rows " + std::to_string(sourceStride) + " bytes apart" +
+                 (lineRows ? ", target rows on cache lines" : ""));
+    const std::size_t rowBytes = RowBytesOf(size.height, Bits());
+    const std::size_t targetStride = lineRows ? (rowBytes + 63) / 64 * 64 : rowBytes + 1;
     const Bytes source = MakeRows(size.width, size.height, Bits(), sourceStride,
                                   static_cast<std::uint64_t>(size.width * 7919 + size.height));
     const std::size_t targetBytes = targetStride * static_cast<std::size_t>(size.width);
-    Bytes expected(targetBytes, kCanary);
-    Bytes actual(targetBytes, kCanary);
+    Bytes expected(targetBytes + 64, kCanary);
+    Bytes actual(targetBytes + 64, kCanary);
+    const auto onLine = [](Bytes& bytes) {
+      return bytes.data() + (64 - reinterpret_cast<std::uintptr_t>(bytes.data()) % 64) % 64;
+    };
     const TConstPlane from{source.data(), sourceStride};
-    Reference().rotate(from, TPlane{expected.data(), targetStride}, size.width, size.height);
-    Kernels().rotate(from, TPlane{actual.data(), targetStride}, size.width, size.height);
-    ASSERT_EQ(actual, expected);
+    Reference().rotate(from, TPlane{onLine(expected), targetStride}, size.width, size.height);
+    Kernels().rotate(from, TPlane{onLine(actual), targetStride}, size.width, size.height);
+    ASSERT_TRUE(std::equal(onLine(actual), onLine(actual) + targetBytes, onLine(expected)));
   }
 };
 
@@ -258,6 +265,23 @@ TEST_P(KernelTest, RotateMatchesThePortableKernel) {
   for (const TSize size : RotationSizes(Bits())) {
     for (const std::size_t sourceStride : SourceStrides(size, Bits())) {
       CheckRotation(size, sourceStride);
+    }
+  }
+}
+
+// Target rows on cache lines, streamed: sides that leave part of a chunk of columns and of a
+// slab of rows (up to 63 rows), and sides that fill them.
+TEST_P(KernelTest, RotateIntoWholeCacheLinesMatchesThePortableKernel) {
+  const std::int32_t side = (Bits() == 1    ? 5811
+                             : Bits() == 4  ? 2897
+                             : Bits() == 8  ? 2071
+                             : Bits() == 16 ? 1463
+                             : Bits() == 24 ? 1201
+                                            : 1037);
+  for (const TSize size : std::initializer_list<TSize>{
+           {side, side + 6}, {side + 63, side - 63}, {2048, (16384 / Bits() + 63) / 64 * 64}}) {
+    for (const std::size_t sourceStride : SourceStrides(size, Bits())) {
+      CheckRotation(size, sourceStride, true);
     }
   }
 }
