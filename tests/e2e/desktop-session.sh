@@ -29,6 +29,11 @@ export XDG_RUNTIME_DIR="$work/runtime"
 mkdir -p "$XDG_CONFIG_HOME/speech-dispatcher/modules" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" \
   "$XDG_STATE_HOME"
 mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+# The session bus was started before these were set: the services it starts (the accessibility
+# bus among them) would otherwise put their sockets in the caller's home, where a second run at
+# the same time finds and replaces them.
+dbus-update-activation-environment HOME XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME \
+  XDG_STATE_HOME XDG_RUNTIME_DIR
 # Qt's accessibility bridge starts whether or not a screen reader asked for it.
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 spoken="$work/spoken.txt"
