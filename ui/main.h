@@ -7,6 +7,7 @@
 
 #include "bitmap/Bitmap.h"
 #include "controls/Form.h"
+#include "view/Picture.h"
 
 class QDragEnterEvent;
 class QDropEvent;
@@ -61,7 +62,7 @@ class TMainForm : public TForm {
  private:
   void LoadPicture(const QString& path);
   template <class TTransform>
-  void TransformPicture(TTransform transform);
+  void TransformPicture(TTransform transform, TPictureChange change);
   void ReadyNextCommand();
   void AnnouncePicture();
 

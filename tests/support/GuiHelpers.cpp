@@ -237,7 +237,7 @@ void CancelFileDialog(QWidget* modal) {
 
 std::shared_ptr<std::vector<Qt::CursorShape>> RecordCursorOnPictureChange(TMainForm& form) {
   auto shapes = std::make_shared<std::vector<Qt::CursorShape>>();
-  form.Image1->Picture().SetOnChange([shapes] {
+  form.Image1->Picture().SetOnChange([shapes](TPictureChange) {
     const QCursor* cursor = QGuiApplication::overrideCursor();
     shapes->push_back(cursor != nullptr ? cursor->shape() : Qt::ArrowCursor);
   });
