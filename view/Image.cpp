@@ -262,11 +262,7 @@ void TImage::RescaleSlice() {
     return;
   }
   try {
-    const double work = workPerMs_ * kSliceMs;
-    QElapsedTimer clock;
-    clock.start();
-    if (!rescale_->Step(static_cast<std::uint64_t>(work))) {
-      Measured(work, clock);
+    if (!Slice(*rescale_)) {
       slice_.start();
       return;
     }
@@ -277,6 +273,18 @@ void TImage::RescaleSlice() {
   }
   StopRescale();
   update();
+}
+
+// A slice of `rescale`'s work, its rate learnt; whether the rescale is complete.
+bool TImage::Slice(TRescale& rescale) {
+  const double work = workPerMs_ * kSliceMs;
+  QElapsedTimer clock;
+  clock.start();
+  if (rescale.Step(static_cast<std::uint64_t>(work))) {
+    return true;
+  }
+  Measured(work, clock);
+  return false;
 }
 
 // The rate of `work` units done since `clock` started, where that is long enough to measure.
@@ -302,6 +310,10 @@ void TImage::StartTurnedRescale() {
   if (turnedRescale_ || stretchedTurned_.size() == turned || !FollowsTransforms(turned)) {
     return;
   }
+  if (turned == stretchedImage_.size()) {
+    stretchedTurned_ = stretchedImage_;  // a square view: the same scaling
+    return;
+  }
   try {
     turnedRescale_ = std::make_unique<TRescale>(picture_.Bitmap(), *converter_, turned);
   } catch (...) {
@@ -315,11 +327,7 @@ void TImage::TurnedRescaleSlice() {
     return;
   }
   try {
-    const double work = workPerMs_ * kSliceMs;
-    QElapsedTimer clock;
-    clock.start();
-    if (!turnedRescale_->Step(static_cast<std::uint64_t>(work))) {
-      Measured(work, clock);
+    if (!Slice(*turnedRescale_)) {
       turnedSlice_.start();
       return;
     }

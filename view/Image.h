@@ -85,6 +85,7 @@ class TImage : public QWidget, public TAccessiblePicture {
   void PaintStretched(QPainter& painter, const QSize& area);
   void StartRescale(QSize size);
   void RescaleSlice();
+  bool Slice(TRescale& rescale);
   void Measured(double work, const QElapsedTimer& clock);
   void StopRescale();
   void StartTurnedRescale();

@@ -19,16 +19,6 @@
 
 namespace {
 
-QImage Shown(TImage& view) {
-  return view.grab().toImage().convertToFormat(QImage::Format_ARGB32);
-}
-
-// What one pass of the scaler gives for the view's size.
-QImage OnePass(const TImage& view, const TBitmap& picture) {
-  return ScaledToQImage(picture, TRowConverter(picture), view.size() * view.devicePixelRatioF())
-      .convertToFormat(QImage::Format_ARGB32);
-}
-
 // Runs the event loop until the view has scaled what it shows and what a turn would show.
 void LetScalingFinish(const TImage& view) {
   QElapsedTimer waited;
@@ -37,17 +27,6 @@ void LetScalingFinish(const TImage& view) {
     QApplication::processEvents(QEventLoop::AllEvents, 50);
   }
   ASSERT_FALSE(view.Rescaling() || view.ScalingAhead()) << "still scaling after a minute";
-}
-
-std::unique_ptr<TImage> ShowStretched(const TBitmap& picture, QSize size = {300, 200}) {
-  auto view = std::make_unique<TImage>();
-  view->resize(size);
-  view->SetStretch(true);
-  view->show();
-  EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
-  view->Picture().AssignBitmap(picture);
-  view->repaint();
-  return view;
 }
 
 struct TStep {
@@ -73,21 +52,25 @@ TEST(ImageTransform, CommandsOnALargerPictureShowTheExactResultAtOnce) {
                                    THashedLayout::k8Bit,  THashedLayout::k16Bit,
                                    THashedLayout::k24Bit, THashedLayout::k32BitJunk};
   const QSize pictures[] = {{701, 523}, {2003, 331}, {301, 3001}};
+  // A square view's turned size is its own.
+  const QSize views[] = {{300, 211}, {240, 240}};
   for (const THashedLayout layout : layouts) {
     for (const QSize size : pictures) {
-      SCOPED_TRACE(std::string(LayoutName(layout)) + " " + std::to_string(size.width()) + " x " +
-                   std::to_string(size.height()));
-      TBitmap picture = MakeHashed(layout, size.width(), size.height());
-      const auto view = ShowStretched(picture, {300, 211});
-      LetScalingFinish(*view);
-      ASSERT_EQ(Shown(*view), OnePass(*view, picture));
-      for (const TStep& step : kSteps) {
-        SCOPED_TRACE(step.name);
-        step.transform(picture);
-        view->Picture().AssignBitmap(picture, step.change);
-        EXPECT_FALSE(view->Rescaling());
-        EXPECT_EQ(Shown(*view), OnePass(*view, picture));
-        EXPECT_FALSE(view->Rescaling());
+      for (const QSize area : views) {
+        SCOPED_TRACE(std::string(LayoutName(layout)) + " " + std::to_string(size.width()) + " x " +
+                     std::to_string(size.height()) + " in " + std::to_string(area.width()) + " x " +
+                     std::to_string(area.height()));
+        TBitmap picture = MakeHashed(layout, size.width(), size.height());
+        const auto view = ShowStretched(picture, area);
+        LetScalingFinish(*view);
+        ASSERT_EQ(Shown(*view), OnePass(*view, picture));
+        for (const TStep& step : kSteps) {
+          SCOPED_TRACE(step.name);
+          step.transform(picture);
+          view->Picture().AssignBitmap(picture, step.change);
+          EXPECT_EQ(Shown(*view), OnePass(*view, picture));
+          EXPECT_FALSE(view->Rescaling());
+        }
       }
     }
   }
