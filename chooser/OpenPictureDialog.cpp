@@ -20,6 +20,7 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QShowEvent>
+#include <QTimer>
 #include <QTreeView>
 #include <QWidget>
 
@@ -280,17 +281,33 @@ class TPictureFileDialog : public QFileDialog {
       grid->addWidget(preview, 0, grid->columnCount(), grid->rowCount(), 1);
     }
     // Clicks and arrow keys make a file current; a typed name only changes the name field,
-    // which also follows the clicks.
-    connect(this, &QFileDialog::currentChanged, preview, &TPreviewPane::ShowFile);
+    // which also follows the clicks. A click does both in one turn of the event loop, and the
+    // file it made current is not read again for the name it writes; a name typed later is, as
+    // the file may have changed.
+    connect(this, &QFileDialog::currentChanged, preview,
+            [this, preview](const QString& path) { Preview(*preview, path); });
     if (nameField_ != nullptr) {
-      connect(nameField_, &QLineEdit::textChanged, preview,
-              [this, preview] { preview->ShowFile(TypedTarget()); });
+      connect(nameField_, &QLineEdit::textChanged, preview, [this, preview] {
+        const QString typed = TypedTarget();
+        if (typed != previewedPath_) {
+          Preview(*preview, typed);
+        }
+      });
     }
+  }
+
+  void Preview(TPreviewPane& preview, const QString& path) {
+    if (previewedPath_.isNull()) {
+      QTimer::singleShot(0, this, [this] { previewedPath_ = QString(); });
+    }
+    previewedPath_ = path;
+    preview.ShowFile(path);
   }
 
   QString defaultExt_;
   QLineEdit* nameField_;
   QString chosen_;
+  QString previewedPath_;  // the file last previewed in this turn of the event loop
   QTreeView* view_ = nullptr;
   std::optional<TDetailColumns> columns_;
   bool sharing_ = false;

@@ -29,6 +29,7 @@
 
 #include "chooser/OpenPictureDialog.h"
 #include "chooser/PreviewPane.h"
+#include "support/BmpBuilder.h"
 #include "support/GuiHelpers.h"
 #include "ui/main.h"
 
@@ -441,6 +442,42 @@ TEST(OpenPictureDialog, ListingAFolderReadsNoFileInIt) {
     dialog.setViewMode(QFileDialog::Detail);
     ListFolder(dialog, folder, [&dialog, folder] { dialog.setDirectory(folder); });
     EXPECT_EQ(watch.Opened(), QStringList());
+    dialog.reject();
+  });
+}
+
+// A click makes a file current and then writes its name into the field: the preview reads the
+// file once for both. Its name typed again later reads it again, as the file may have changed.
+TEST(OpenPictureDialog, AClickedFileIsReadOnceForItsPreview) {
+  QTemporaryDir dir;
+  TBmpBuilder builder;
+  builder.pixels.assign(16, 0x80);
+  const std::vector<std::uint8_t> bitmap = builder.Build();
+  WriteFile(dir, QStringLiteral("small.bmp"),
+            QByteArray(reinterpret_cast<const char*>(bitmap.data()),
+                       static_cast<qsizetype>(bitmap.size())));
+  const TOpenWatch watch(dir.path());
+  ASSERT_TRUE(watch.Watching());
+  TOpenPictureDialog chooser;
+  const QString folder = dir.path();
+  Execute(chooser, [&watch, folder](QFileDialog& dialog) {
+    dialog.setViewMode(QFileDialog::List);
+    ListFolder(dialog, folder, [&dialog, folder] { dialog.setDirectory(folder); });
+    auto* view = dialog.findChild<QListView*>(QStringLiteral("listView"));
+    ASSERT_NE(view, nullptr);
+    watch.Opened();
+    const QModelIndex small = view->model()->index(0, 0, view->rootIndex());
+    ASSERT_EQ(small.data().toString(), QStringLiteral("small.bmp"));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(small).center());
+    QApplication::processEvents();
+    EXPECT_EQ(dialog.findChild<TPreviewPane*>()->Note(), QStringLiteral("2 \u00D7 2"));
+    const QStringList onClick = watch.Opened();
+    TypeFileName(dialog, QString());
+    QApplication::processEvents();
+    TypeFileName(dialog, QStringLiteral("small.bmp"));
+    const QStringList onTyping = watch.Opened();
+    EXPECT_FALSE(onTyping.isEmpty());
+    EXPECT_EQ(onClick, onTyping);
     dialog.reject();
   });
 }
