@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include <QString>
@@ -7,7 +8,6 @@
 
 #include "bitmap/Bitmap.h"
 #include "controls/Form.h"
-#include "view/Picture.h"
 
 class QDragEnterEvent;
 class QDropEvent;
@@ -18,6 +18,7 @@ class TCheckBox;
 class TImage;
 class TOpenPictureDialog;
 class TPanel;
+enum class TPictureChange : std::uint8_t;
 
 namespace Ui {
 class TMainForm;
