@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include "chooser/PreviewPane.h"
 #include "controls/Application.h"
 #include "controls/Button.h"
+#include "controls/CheckBox.h"
 #include "imaging/ImgFlip.h"
 #include "ui/main.h"
 #include "view/Image.h"
@@ -169,6 +171,45 @@ void BM_RescaleInSlices(benchmark::State& state) {
   state.counters["longest_turn_ms"] = longest;
 }
 
+// A command clicked in the window on the stretched 65537 x 65537 1-bit picture (every row
+// written), its storage readied between clicks as the window's idle work readies it, until
+// the exact result shows: the command with all the window does for its result.
+void BM_StretchedCommandToExact(benchmark::State& state, TButton* TMainForm::*button) {
+  auto form = std::make_unique<TMainForm>();
+  form->show();
+  if (!QTest::qWaitForWindowExposed(form.get())) {
+    state.SkipWithError("the window was not shown");
+    return;
+  }
+  form->chbStretch->click();
+  {
+    TBitmap picture;
+    picture.SetPixelFormat(TPixelFormat::pf1bit);
+    picture.SetSize(65537, 65537, TPixelFill::kZeroForWriting);
+    for (std::int32_t y = 0; y < picture.Height(); ++y) {
+      std::memset(picture.ScanLine(y), y * 37, picture.RowBytes());
+    }
+    form->Image1->Picture().AssignBitmap(picture);
+  }
+  TImage& view = *form->Image1;
+  view.repaint();
+  for (auto _ : state) {
+    state.PauseTiming();
+    while (view.Rescaling() || view.ScalingAhead()) {
+      QApplication::processEvents();
+    }
+    while (!view.Picture().Bitmap().PrepareForTransform(std::chrono::seconds(1))) {
+    }
+    state.ResumeTiming();
+    QTest::mouseClick(form.get()->*button, Qt::LeftButton);
+    view.repaint();
+    while (view.Rescaling()) {
+      QApplication::processEvents();
+    }
+    view.repaint();
+  }
+}
+
 void BM_Memcpy(benchmark::State& state) {
   const TBitmap picture = MakePicture();
   const std::size_t bytes = picture.RowStride() * static_cast<std::size_t>(kSide);
@@ -213,6 +254,18 @@ BENCHMARK(BM_RescaleInSlices)
     ->Name("Window/rescale in slices after a resize/pf1bit/65537x65537 zero pages")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK_CAPTURE(BM_StretchedCommandToExact, rotate, &TMainForm::btnRotate)
+    ->Name("Window/Rotate click to exact, stretched/pf1bit/65537x65537")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3)
+    ->Repetitions(5);
+BENCHMARK_CAPTURE(BM_StretchedCommandToExact, flipH, &TMainForm::btnFlipH)
+    ->Name("Window/Horz. Flip click to exact, stretched/pf1bit/65537x65537")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3)
+    ->Repetitions(5);
 BENCHMARK(BM_Memcpy)
     ->Name("Window/memcpy/pf24bit/8192x8192")
     ->Unit(benchmark::kMillisecond)

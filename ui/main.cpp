@@ -101,15 +101,15 @@ void TMainForm::btnLoadClick(QObject*) {
 }
 
 void TMainForm::btnFlipVClick(QObject*) {
-  TransformPicture(FlipLeftRight);
+  TransformPicture(FlipLeftRight, TPictureChange::kFlipLeftRight);
 }
 
 void TMainForm::btnFlipHClick(QObject*) {
-  TransformPicture(FlipTopBottom);
+  TransformPicture(FlipTopBottom, TPictureChange::kFlipTopBottom);
 }
 
 void TMainForm::btnRotateClick(QObject*) {
-  TransformPicture(RotateCounterClockwise);
+  TransformPicture(RotateCounterClockwise, TPictureChange::kRotateCounterClockwise);
 }
 
 void TMainForm::chbStretchClick(QObject*) {
@@ -143,11 +143,11 @@ void TMainForm::LoadPicture(const QString& path) {
 // Nothing is caught: a transform raises before it changes anything, so on an error the
 // picture is untouched, WorkBitmap still equals it, and the error display shows the message.
 template <class TTransform>
-void TMainForm::TransformPicture(TTransform transform) {
+void TMainForm::TransformPicture(TTransform transform, TPictureChange change) {
   const TWaitCursor waiting;
   WorkBitmap->Assign(Image1->Picture().Bitmap());
   transform(*WorkBitmap);
-  Image1->Picture().AssignBitmap(*WorkBitmap);
+  Image1->Picture().AssignBitmap(*WorkBitmap, change);
   ReadyNextCommand();
   AnnouncePicture();
 }

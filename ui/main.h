@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include <QString>
@@ -17,6 +18,7 @@ class TCheckBox;
 class TImage;
 class TOpenPictureDialog;
 class TPanel;
+enum class TPictureChange : std::uint8_t;
 
 namespace Ui {
 class TMainForm;
@@ -61,7 +63,7 @@ class TMainForm : public TForm {
  private:
   void LoadPicture(const QString& path);
   template <class TTransform>
-  void TransformPicture(TTransform transform);
+  void TransformPicture(TTransform transform, TPictureChange change);
   void ReadyNextCommand();
   void AnnouncePicture();
 

@@ -38,10 +38,13 @@ QRect CoveredPixels(const QTransform& toDevice, const QRect& rect) {
 }  // namespace
 
 TImage::TImage(QWidget* parent) : QWidget(parent), workPerMs_(kFirstWorkPerMs) {
-  picture_.SetOnChange([this] { PictureChanged(); });
+  picture_.SetOnChange([this](TPictureChange change) { PictureChanged(change); });
   slice_.setSingleShot(true);
   slice_.setInterval(0);
   connect(&slice_, &QTimer::timeout, this, &TImage::RescaleSlice);
+  turnedSlice_.setSingleShot(true);
+  turnedSlice_.setInterval(0);
+  connect(&turnedSlice_, &QTimer::timeout, this, &TImage::TurnedRescaleSlice);
 }
 
 TImage::~TImage() = default;
@@ -61,10 +64,14 @@ void TImage::SetCenter(bool center) {
   }
 }
 
-void TImage::PictureChanged() {
+void TImage::PictureChanged(TPictureChange change) {
+  QImage shown;
+  QImage turned;
+  Followed(change, shown, turned);
   StopRescale();
-  stretchedImage_ = QImage();
-  stretchedExact_ = false;
+  stretchedImage_ = shown;
+  stretchedExact_ = !shown.isNull();
+  stretchedTurned_ = turned;
   // Another picture may take another time a byte.
   workPerMs_ = kFirstWorkPerMs;
   shownPart_ = QImage();
@@ -76,6 +83,44 @@ void TImage::PictureChanged() {
   }
   update();
   AnnouncePictureChange(this);
+}
+
+// Where the picture is at least as large as the view both ways, each screen pixel is the
+// average of the picture pixels it covers, by area: a mirror or a quarter turn of the picture
+// moves those averages and changes none of them. The test is the same for the picture and for
+// its quarter turn.
+bool TImage::FollowsTransforms(const QSize& area) const {
+  const std::int32_t side = std::max(area.width(), area.height());
+  return picture_.Bitmap().Width() >= side && picture_.Bitmap().Height() >= side;
+}
+
+void TImage::Followed(TPictureChange change, QImage& shown, QImage& turned) const {
+  if (change == TPictureChange::kNew || !stretchedExact_ ||
+      !FollowsTransforms(stretchedImage_.size())) {
+    return;
+  }
+  const bool haveTurned = stretchedTurned_.size() == stretchedImage_.size().transposed();
+  // A null image where Qt has no memory for the copy: the view scales the picture anew.
+  switch (change) {
+    case TPictureChange::kFlipLeftRight:
+    case TPictureChange::kFlipTopBottom: {
+      const bool leftRight = change == TPictureChange::kFlipLeftRight;
+      shown = stretchedImage_.mirrored(leftRight, !leftRight);
+      if (haveTurned) {
+        turned = stretchedTurned_.mirrored(leftRight, !leftRight);
+      }
+      break;
+    }
+    case TPictureChange::kRotateCounterClockwise:
+      if (haveTurned) {
+        const QTransform counterClockwise = QTransform().rotate(-90);
+        shown = stretchedTurned_.transformed(counterClockwise);
+        turned = stretchedImage_.transformed(counterClockwise);
+      }
+      break;
+    case TPictureChange::kNew:
+      break;
+  }
 }
 
 QTransform TImage::WindowTransform() const {
@@ -171,6 +216,9 @@ void TImage::PaintStretched(QPainter& painter, const QSize& area) {
   if (!stretchedImage_.isNull()) {
     painter.drawImage(QRect(QPoint(0, 0), area), stretchedImage_);
   }
+  if (stretchedExact_ && !rescale_ && stretchedImage_.size() == area) {
+    StartTurnedRescale();
+  }
 }
 
 void TImage::hideEvent(QHideEvent* event) {
@@ -182,6 +230,7 @@ void TImage::hideEvent(QHideEvent* event) {
 // else started, with a likeness to show until it is done where nothing was shown before.
 void TImage::StartRescale(QSize size) {
   StopRescale();
+  stretchedTurned_ = QImage();
   auto rescale = std::make_unique<TRescale>(picture_.Bitmap(), *converter_, size);
   const double work = static_cast<double>(rescale->Work());
   if (work <= workPerMs_ * kSliceMs) {
@@ -213,11 +262,7 @@ void TImage::RescaleSlice() {
     return;
   }
   try {
-    const double work = workPerMs_ * kSliceMs;
-    QElapsedTimer clock;
-    clock.start();
-    if (!rescale_->Step(static_cast<std::uint64_t>(work))) {
-      Measured(work, clock);
+    if (!Slice(*rescale_)) {
       slice_.start();
       return;
     }
@@ -228,6 +273,18 @@ void TImage::RescaleSlice() {
   }
   StopRescale();
   update();
+}
+
+// A slice of `rescale`'s work, its rate learnt; whether the rescale is complete.
+bool TImage::Slice(TRescale& rescale) {
+  const double work = workPerMs_ * kSliceMs;
+  QElapsedTimer clock;
+  clock.start();
+  if (rescale.Step(static_cast<std::uint64_t>(work))) {
+    return true;
+  }
+  Measured(work, clock);
+  return false;
 }
 
 // The rate of `work` units done since `clock` started, where that is long enough to measure.
@@ -242,4 +299,41 @@ void TImage::StopRescale() {
   slice_.stop();
   rescale_.reset();
   waiting_.reset();
+  turnedSlice_.stop();
+  turnedRescale_.reset();
+}
+
+// The picture scaled to the turned size, for a quarter turn to come: idle work, so in slices
+// from the start and without the wait cursor.
+void TImage::StartTurnedRescale() {
+  const QSize turned = stretchedImage_.size().transposed();
+  if (turnedRescale_ || stretchedTurned_.size() == turned || !FollowsTransforms(turned)) {
+    return;
+  }
+  if (turned == stretchedImage_.size()) {
+    stretchedTurned_ = stretchedImage_;  // a square view: the same scaling
+    return;
+  }
+  try {
+    turnedRescale_ = std::make_unique<TRescale>(picture_.Bitmap(), *converter_, turned);
+  } catch (...) {
+    return;  // out of memory: a turn scales its result as a new picture would
+  }
+  turnedSlice_.start();
+}
+
+void TImage::TurnedRescaleSlice() {
+  if (!turnedRescale_) {
+    return;
+  }
+  try {
+    if (!Slice(*turnedRescale_)) {
+      turnedSlice_.start();
+      return;
+    }
+    stretchedTurned_ = turnedRescale_->Image();
+  } catch (...) {
+    // Out of memory for the scaler's rows: a turn scales its result anew.
+  }
+  turnedRescale_.reset();
 }

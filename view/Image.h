@@ -28,7 +28,9 @@ class TRescale;
 // longer than a slice of the event loop goes on in slices, between which the window answers
 // events, under the wait cursor; meanwhile the last result shows, stretched to the new size
 // (a likeness of the picture where there is none yet), and a new size or picture starts it
-// over. For assistive technology it is an image described by its picture.
+// over. A command's mirror or quarter turn of a picture larger than the view moves what was
+// scaled of it, with the picture scaled to the view's size turned, readied in idle slices,
+// for a turn. For assistive technology it is an image described by its picture.
 class TImage : public QWidget, public TAccessiblePicture {
   Q_OBJECT
   Q_PROPERTY(bool Stretch READ Stretch WRITE SetStretch)
@@ -54,6 +56,9 @@ class TImage : public QWidget, public TAccessiblePicture {
   // Whether a stretched picture is being scaled for the view's size, in slices: until it is
   // done, what shows is the last result or a likeness.
   bool Rescaling() const noexcept { return rescale_ != nullptr; }
+  // Whether the picture is being scaled to the turned size for a quarter turn to come, in idle
+  // slices.
+  bool ScalingAhead() const noexcept { return turnedRescale_ != nullptr; }
 
   ~TImage() override;
 
@@ -62,7 +67,13 @@ class TImage : public QWidget, public TAccessiblePicture {
   void hideEvent(QHideEvent* event) override;
 
  private:
-  void PictureChanged();
+  void PictureChanged(TPictureChange change);
+  // Whether the stretched picture at `area` and at its turned size follows the picture's
+  // mirrors and quarter turns, pixel for pixel.
+  bool FollowsTransforms(const QSize& area) const;
+  // What shows stretched after `change`, moved from what shows now: the images for the view's
+  // size and for its turned size, or null ones where they cannot be had.
+  void Followed(TPictureChange change, QImage& shown, QImage& turned) const;
   // From the view's pixels to its window's device pixels.
   QTransform WindowTransform() const;
   // The size of the view in device pixels of its window.
@@ -74,8 +85,11 @@ class TImage : public QWidget, public TAccessiblePicture {
   void PaintStretched(QPainter& painter, const QSize& area);
   void StartRescale(QSize size);
   void RescaleSlice();
+  bool Slice(TRescale& rescale);
   void Measured(double work, const QElapsedTimer& clock);
   void StopRescale();
+  void StartTurnedRescale();
+  void TurnedRescaleSlice();
 
   TPicture picture_;
   std::optional<TRowConverter> converter_;
@@ -88,6 +102,11 @@ class TImage : public QWidget, public TAccessiblePicture {
   // another size.
   QImage stretchedImage_;
   bool stretchedExact_ = false;
+  // The picture scaled to stretchedImage_'s size turned (width and height swapped), exact, or
+  // null: what shows after a quarter turn. Scaled in slices once the exact result is shown.
+  QImage stretchedTurned_;
+  std::unique_ptr<TRescale> turnedRescale_;
+  QTimer turnedSlice_;
   // The scaling for the view's size in progress, a slice each time the timer fires, under the
   // wait cursor; and how many units of its work a millisecond takes, as last measured.
   std::unique_ptr<TRescale> rescale_;

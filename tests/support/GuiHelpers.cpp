@@ -33,6 +33,7 @@
 #include "support/BmpBuilder.h"
 #include "ui/main.h"
 #include "view/Image.h"
+#include "view/QtImage.h"
 
 namespace {
 
@@ -237,7 +238,7 @@ void CancelFileDialog(QWidget* modal) {
 
 std::shared_ptr<std::vector<Qt::CursorShape>> RecordCursorOnPictureChange(TMainForm& form) {
   auto shapes = std::make_shared<std::vector<Qt::CursorShape>>();
-  form.Image1->Picture().SetOnChange([shapes] {
+  form.Image1->Picture().SetOnChange([shapes](TPictureChange) {
     const QCursor* cursor = QGuiApplication::overrideCursor();
     shapes->push_back(cursor != nullptr ? cursor->shape() : Qt::ArrowCursor);
   });
@@ -269,6 +270,26 @@ std::unique_ptr<TMainForm> ShowMainForm() {
   form->show();
   EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
   return form;
+}
+
+std::unique_ptr<TImage> ShowStretched(const TBitmap& picture, QSize size) {
+  auto view = std::make_unique<TImage>();
+  view->resize(size);
+  view->SetStretch(true);
+  view->show();
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+  view->Picture().AssignBitmap(picture);
+  view->repaint();
+  return view;
+}
+
+QImage Shown(TImage& view) {
+  return view.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+QImage OnePass(const TImage& view, const TBitmap& picture) {
+  return ScaledToQImage(picture, TRowConverter(picture), view.size() * view.devicePixelRatioF())
+      .convertToFormat(QImage::Format_ARGB32);
 }
 
 QString NamedSequences(std::initializer_list<QKeySequence::StandardKey> keys) {

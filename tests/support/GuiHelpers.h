@@ -23,6 +23,7 @@
 #include "support/BitmapFixtures.h"
 
 class QFileDialog;
+class TImage;
 class TMainForm;
 
 // Closes a modal window that nobody in the test answers within a few seconds and reports it,
@@ -135,6 +136,14 @@ std::shared_ptr<std::vector<Qt::CursorShape>> RecordCursorOnPictureChange(TMainF
 
 // The form shown on screen, laid out, at its designed size.
 std::unique_ptr<TMainForm> ShowMainForm();
+
+// An image view of `size` shown stretched, given the picture and painted (which starts its
+// scaling).
+std::unique_ptr<TImage> ShowStretched(const TBitmap& picture, QSize size = {300, 200});
+// The view's pixels as shown, straight ARGB.
+QImage Shown(TImage& view);
+// What one pass of the scaler gives for the view's size, straight ARGB.
+QImage OnePass(const TImage& view, const TBitmap& picture);
 
 // Checks, in device pixels as the platform has them, that a shown window's frame lies within
 // its screen's available area; in a direction where even the window's least frame does not

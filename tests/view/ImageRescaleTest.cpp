@@ -39,17 +39,6 @@ TBitmap StripedPicture(std::int32_t side) {
   return picture;
 }
 
-// The view's pixels as shown.
-QImage Shown(TImage& view) {
-  return view.grab().toImage().convertToFormat(QImage::Format_ARGB32);
-}
-
-// What one pass of the scaler gives for the view's size.
-QImage OnePass(const TImage& view, const TBitmap& picture) {
-  return ScaledToQImage(picture, TRowConverter(picture), view.size() * view.devicePixelRatioF())
-      .convertToFormat(QImage::Format_ARGB32);
-}
-
 // The likeness the view shows of a new picture until its scaling is done.
 QImage Likeness(const TImage& view, const TBitmap& picture) {
   const QSize size = view.size() * view.devicePixelRatioF();
@@ -99,18 +88,6 @@ class TLoopProbe {
   int ticks_ = 0;
   bool postedWhileScaling_ = false;
 };
-
-// A view of 300 x 200 shown stretched, given the picture and painted (which starts its scaling).
-std::unique_ptr<TImage> ShowStretched(const TBitmap& picture) {
-  auto view = std::make_unique<TImage>();
-  view->resize(300, 200);
-  view->SetStretch(true);
-  view->show();
-  EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
-  view->Picture().AssignBitmap(picture);
-  view->repaint();
-  return view;
-}
 
 // Lets the scaling finish and expects the picture scaled exactly, the wait over.
 void ExpectScaledInTheEnd(TImage& view, const TBitmap& picture) {
