@@ -288,10 +288,13 @@ TEST_P(KernelTest, RotateIntoWholeCacheLinesMatchesThePortableKernel) {
 
 std::vector<std::tuple<TSimdLevel, int>> AllCases() {
   std::vector<std::tuple<TSimdLevel, int>> cases;
+  const TTransformKernels* previous = &GetTransformKernels(TSimdLevel::kPortable);
   for (const TSimdLevel level : SupportedSimdLevels()) {
-    if (level == TSimdLevel::kPortable) {
+    // A level without transform kernels of its own runs those of the level below.
+    if (&GetTransformKernels(level) == previous) {
       continue;
     }
+    previous = &GetTransformKernels(level);
     for (const int bits : kBitsPerPixel) {
       cases.emplace_back(level, bits);
     }
