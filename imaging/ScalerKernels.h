@@ -97,6 +97,17 @@ void ExpandFixed16(std::uint32_t* out, const std::uint8_t* row, std::uint64_t x,
 // 0xAARRGGBB words with straight alpha to premultiplied ones, rounded, in place.
 void Premultiply(std::uint32_t* colours, std::size_t count);
 
+// The average rounded, from a sum that is never negative.
+inline std::uint32_t Channel(double sum, double scale) {
+  const double rounded = sum * scale + 0.5;
+  return rounded >= 255.0 ? 255u : static_cast<std::uint32_t>(rounded);
+}
+
+// out[x] = the colour of sums[4 * x .. 4 * x + 3] (blue, green, red, alpha), each channel
+// Channel(sum, scale), for x < count; opaque unless `alpha`.
+void WriteColours(std::uint32_t* out, const std::uint64_t* sums, std::size_t count, double scale,
+                  bool alpha);
+
 // Where a level has them (see PlanarKernels), layouts whose channels come by table lookup are
 // reduced in planes: a strip's channel k at `k * planeStride` of its sums and border rows
 // (planeStride a multiple of 64), pixel by pixel, so that a row's channels are looked up 64
