@@ -44,11 +44,12 @@ TByteTable LoadTable(const std::uint8_t* table) {
 }
 
 // Each index's byte: a permute of 128 entries on the index's low 7 bits, one of each half,
-// chosen by its top bit (`high`).
+// chosen by its top bit (`high`). Each permute writes only its own lanes over its index
+// register, so the second one finds its indices where the first kept them, and no blend is
+// needed.
 __m512i Look(const TByteTable& t, __m512i indices, __mmask64 high) {
-  const __m512i low = _mm512_permutex2var_epi8(t.quarter[0], indices, t.quarter[1]);
-  const __m512i top = _mm512_permutex2var_epi8(t.quarter[2], indices, t.quarter[3]);
-  return _mm512_mask_blend_epi8(high, low, top);
+  const __m512i low = _mm512_mask2_permutex2var_epi8(t.quarter[0], indices, ~high, t.quarter[1]);
+  return _mm512_mask2_permutex2var_epi8(t.quarter[2], low, high, t.quarter[3]);
 }
 
 // 64 pixels of 4-bit indices from `bytes` (`count` of them there), one a byte in order: the
