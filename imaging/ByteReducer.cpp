@@ -100,6 +100,9 @@ class TByteSource {
           planar_.bytes[k][i] = static_cast<std::uint8_t>(converter_.PaletteColour(i) >> (8 * k));
         }
       }
+      planar_.lowHalf = std::all_of(planar_.bytes.begin(), planar_.bytes.end(), [](const auto& t) {
+        return std::all_of(t.begin() + 128, t.end(), [](std::uint8_t b) { return b == 0; });
+      });
       return true;
     }
     const TPixelFormat format = bitmap.PixelFormat();

@@ -122,6 +122,9 @@ struct TPlanarPixels {
   // 3, or 4 where the last is alpha (kWords16 only): the colours are then premultiplied.
   std::size_t channels = 3;
   std::array<std::array<std::uint8_t, 256>, 3> bytes{};
+  // kIndices8: bytes[k][128 ..] are all 0 (palettes of up to 128 colours, past which an index
+  // is black), so that half the table is looked up.
+  bool lowHalf = false;
   std::array<std::array<std::uint16_t, 64>, 4> words{};
   std::array<std::uint8_t, 4> shift{};
 };
