@@ -100,6 +100,9 @@ class TByteSource {
           planar_.bytes[k][i] = static_cast<std::uint8_t>(converter_.PaletteColour(i) >> (8 * k));
         }
       }
+      planar_.lowHalf = std::all_of(planar_.bytes.begin(), planar_.bytes.end(), [](const auto& t) {
+        return std::all_of(t.begin() + 128, t.end(), [](std::uint8_t b) { return b == 0; });
+      });
       return true;
     }
     const TPixelFormat format = bitmap.PixelFormat();
@@ -213,14 +216,7 @@ class TByteReducer final : public TReducer {
   }
 
   void WriteRow(std::uint32_t* out, const std::uint64_t* sums) const override {
-    const double scale = Scale();
-    const bool alpha = hasAlpha_ && channels_ == 4;
-    for (std::size_t x = 0; x < columns_.size(); ++x) {
-      const auto channel = [&](std::size_t k) {
-        return Channel(static_cast<double>(sums[4 * x + k]), scale);
-      };
-      out[x] = (alpha ? channel(3) : 255u) << 24 | channel(2) << 16 | channel(1) << 8 | channel(0);
-    }
+    WriteColours(out, sums, columns_.size(), Scale(), hasAlpha_ && channels_ == 4);
   }
 
  private:

@@ -21,12 +21,6 @@ static_assert(std::endian::native == std::endian::little);
 // What one picture row is to the screen row it is added to.
 enum class TRole : std::uint8_t { kFirst, kInner, kLast };
 
-// The average rounded, from a sum that is never negative.
-inline std::uint32_t Channel(double sum, double scale) {
-  const double rounded = sum * scale + 0.5;
-  return rounded >= 255.0 ? 255u : static_cast<std::uint32_t>(rounded);
-}
-
 // The part of a scaler that knows the picture's layout: one strip of one screen row at a time,
 // picture row by picture row, into the screen row's sums (four per screen pixel: blue, green,
 // red, alpha, each weighted by the area it covers in units of the axes), and the sums to

@@ -413,6 +413,23 @@ template <unsigned kGreen>
   }
 }
 
+// Vectorised with AVX-512 (DQ) where the processor has it: a screen row's every channel costs
+// as much as a picture row's few. The products are not fused into the additions, so every
+// build rounds as Channel does (CMakeLists.txt).
+[[gnu::target_clones("arch=x86-64-v4", "default")]] void WriteColours(std::uint32_t* out,
+                                                                      const std::uint64_t* sums,
+                                                                      std::size_t count,
+                                                                      double scale, bool alpha) {
+  const std::uint32_t opaque = alpha ? 0u : 0xFF000000u;
+  for (std::size_t x = 0; x < count; ++x) {
+    std::uint32_t colour = opaque;
+    for (std::size_t k = 0; k < 4; ++k) {
+      colour |= Channel(static_cast<double>(sums[4 * x + k]), scale) << (8 * k);
+    }
+    out[x] = colour;
+  }
+}
+
 const TPlanarKernels* PlanarKernels(TSimdLevel level) noexcept {
 #if defined(__x86_64__)
   if (level == TSimdLevel::kAvx512) {

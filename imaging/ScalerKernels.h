@@ -97,6 +97,17 @@ void ExpandFixed16(std::uint32_t* out, const std::uint8_t* row, std::uint64_t x,
 // 0xAARRGGBB words with straight alpha to premultiplied ones, rounded, in place.
 void Premultiply(std::uint32_t* colours, std::size_t count);
 
+// The average rounded, from a sum that is never negative.
+inline std::uint32_t Channel(double sum, double scale) {
+  const double rounded = sum * scale + 0.5;
+  return rounded >= 255.0 ? 255u : static_cast<std::uint32_t>(rounded);
+}
+
+// out[x] = the colour of sums[4 * x .. 4 * x + 3] (blue, green, red, alpha), each channel
+// Channel(sum, scale), for x < count; opaque unless `alpha`.
+void WriteColours(std::uint32_t* out, const std::uint64_t* sums, std::size_t count, double scale,
+                  bool alpha);
+
 // Where a level has them (see PlanarKernels), layouts whose channels come by table lookup are
 // reduced in planes: a strip's channel k at `k * planeStride` of its sums and border rows
 // (planeStride a multiple of 64), pixel by pixel, so that a row's channels are looked up 64
@@ -111,6 +122,9 @@ struct TPlanarPixels {
   // 3, or 4 where the last is alpha (kWords16 only): the colours are then premultiplied.
   std::size_t channels = 3;
   std::array<std::array<std::uint8_t, 256>, 3> bytes{};
+  // kIndices8: bytes[k][128 ..] are all 0 (palettes of up to 128 colours, past which an index
+  // is black), so that half the table is looked up.
+  bool lowHalf = false;
   std::array<std::array<std::uint16_t, 64>, 4> words{};
   std::array<std::uint8_t, 4> shift{};
 };

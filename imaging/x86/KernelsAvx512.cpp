@@ -44,11 +44,17 @@ TByteTable LoadTable(const std::uint8_t* table) {
 }
 
 // Each index's byte: a permute of 128 entries on the index's low 7 bits, one of each half,
-// chosen by its top bit (`high`).
+// chosen by its top bit (`high`). Each permute writes only its own lanes over its index
+// register, so the second one finds its indices where the first kept them, and no blend is
+// needed.
 __m512i Look(const TByteTable& t, __m512i indices, __mmask64 high) {
-  const __m512i low = _mm512_permutex2var_epi8(t.quarter[0], indices, t.quarter[1]);
-  const __m512i top = _mm512_permutex2var_epi8(t.quarter[2], indices, t.quarter[3]);
-  return _mm512_mask_blend_epi8(high, low, top);
+  const __m512i low = _mm512_mask2_permutex2var_epi8(t.quarter[0], indices, ~high, t.quarter[1]);
+  return _mm512_mask2_permutex2var_epi8(t.quarter[2], low, high, t.quarter[3]);
+}
+
+// The same where the table's upper half is 0: one permute, 0 where the top bit is set.
+__m512i LookLow(const TByteTable& t, __m512i indices, __mmask64 high) {
+  return _mm512_maskz_permutex2var_epi8(~high, t.quarter[0], indices, t.quarter[1]);
 }
 
 // 64 pixels of 4-bit indices from `bytes` (`count` of them there), one a byte in order: the
@@ -97,7 +103,10 @@ void Store(std::uint16_t* sums, const TByteSums& s, bool fresh) {
         _mm512_permutex2var_epi16(even, _mm512_loadu_si512(kInterleave[1]), s.odd), fresh);
 }
 
-template <bool kNibbles>
+// How a row's indices are read and looked up.
+enum class TIndices : std::uint8_t { kNibbles, kLowHalf, kBytes };
+
+template <TIndices kIndices>
 void AddIndexRowsOf(std::uint16_t* sums, std::size_t planeStride, const std::uint8_t* const* rows,
                     int count, std::uint64_t x, std::size_t n, const TPlanarPixels& pixels,
                     bool fresh) {
@@ -108,7 +117,7 @@ void AddIndexRowsOf(std::uint16_t* sums, std::size_t planeStride, const std::uin
     TByteSums channel[3];
     for (int r = 0; r < count; ++r) {
       const std::uint8_t* row = rows[r];
-      if constexpr (kNibbles) {
+      if constexpr (kIndices == TIndices::kNibbles) {
         const __m512i indices = Nibbles(row + (x + i) / 2, n - i);
         for (std::size_t k = 0; k < 3; ++k) {
           channel[k].Add(_mm512_permutexvar_epi8(indices, tables[k].quarter[0]));
@@ -117,7 +126,8 @@ void AddIndexRowsOf(std::uint16_t* sums, std::size_t planeStride, const std::uin
         const __m512i indices = _mm512_maskz_loadu_epi8(FirstLanes(n - i), row + x + i);
         const __mmask64 high = _mm512_movepi8_mask(indices);
         for (std::size_t k = 0; k < 3; ++k) {
-          channel[k].Add(Look(tables[k], indices, high));
+          channel[k].Add(kIndices == TIndices::kLowHalf ? LookLow(tables[k], indices, high)
+                                                        : Look(tables[k], indices, high));
         }
       }
     }
@@ -199,9 +209,13 @@ void AddPlaneRows(std::uint16_t* sums, std::size_t planeStride, const std::uint8
                   int count, std::uint64_t x, std::size_t n, const TPlanarPixels& pixels,
                   bool fresh) {
   if (pixels.kind == TPlanarPixels::TKind::kIndices8) {
-    AddIndexRowsOf<false>(sums, planeStride, rows, count, x, n, pixels, fresh);
+    if (pixels.lowHalf) {
+      AddIndexRowsOf<TIndices::kLowHalf>(sums, planeStride, rows, count, x, n, pixels, fresh);
+    } else {
+      AddIndexRowsOf<TIndices::kBytes>(sums, planeStride, rows, count, x, n, pixels, fresh);
+    }
   } else if (pixels.kind == TPlanarPixels::TKind::kIndices4) {
-    AddIndexRowsOf<true>(sums, planeStride, rows, count, x, n, pixels, fresh);
+    AddIndexRowsOf<TIndices::kNibbles>(sums, planeStride, rows, count, x, n, pixels, fresh);
   } else if (pixels.channels == 4) {
     AddWordRowsOf<4>(sums, planeStride, rows, count, x, n, pixels, fresh);
   } else {
