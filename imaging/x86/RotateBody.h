@@ -124,6 +124,16 @@ class TBand {
 // rotation took 2.5 times as long.
 constexpr size_t kMergeAhead = 64;
 
+// Asks for every cache line, into the second-level cache, that holds a byte of [from, from +
+// bytes): a run of a row that does not start on a line (rows 8196 bytes apart, say) spans one line
+// more than its length.
+void PrefetchLinesIntoSecond(const uint8_t* from, size_t bytes) {
+  const std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(from);
+  for (std::uintptr_t line = begin & ~std::uintptr_t{63}; line < begin + bytes; line += 64) {
+    _mm_prefetch(reinterpret_cast<const char*>(line), _MM_HINT_T1);
+  }
+}
+
 // Transposes the columns x rows pixels of one tile, whole blocks, into the stage, and asks for
 // the source rows ahead of those it reads, up to `below` rows from its top. Out of line:
 // inlined into the tile loop, the blocks' registers spill in two-operand SSE code (measured,
@@ -140,9 +150,7 @@ __attribute__((noinline)) void StageTile(const uint8_t* source, size_t sourceStr
     if constexpr (Block::kBits < 8) {
       const size_t first = y + kMergeAhead;
       for (size_t r = first; r < first + Block::kRows && r < below; ++r) {
-        for (size_t k = 0; k < bytes; k += 64) {
-          _mm_prefetch(reinterpret_cast<const char*>(source + r * sourceStride + k), _MM_HINT_T1);
-        }
+        PrefetchLinesIntoSecond(source + r * sourceStride, bytes);
       }
     }
     uint8_t* staged = firstStaged + OffsetOf<Block>(y);
