@@ -238,10 +238,10 @@ class TPrefetcher {
 };
 
 // Packed rows that do not start on cache lines (8196 bytes apart, say) give runs that share a
-// line with the next tile's, which by the time that tile's strip comes was long evicted: the
-// source was read 1.5 times over. So tiles side by side go in turn, a band of rows at a time,
-// and read a shared line from memory once; the line ends each of them carries to its next run
-// wait in a store of their own meanwhile.
+// line with the next tile's, long evicted by the time that tile's strip comes: a 1-bit run of
+// two lines' bytes reads three from memory. So tiles side by side go in turn, a band of rows at
+// a time, and read a shared line from memory once; the line ends each of them carries to its
+// next run wait in a store of their own meanwhile.
 constexpr size_t kTilesAbreast = 4;
 
 template <typename Block>
