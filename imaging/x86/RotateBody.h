@@ -16,7 +16,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <vector>
 
 #include "imaging/KernelTables.h"
 #include "imaging/RotateKernels.h"
@@ -259,10 +258,12 @@ void RotateBlocks(TConstPlane source, TPlane target, size_t width, size_t blocke
   const TWriteRun writeRun = stream ? StreamRun : CopyRun;
   alignas(64) uint8_t stage[Tile::kStageBytes];
   const size_t abreast = TilesAbreast<Block>(source.stride);
-  // Only streamed runs carry line ends.
-  std::vector<uint8_t> carried(stream && abreast > 1 ? abreast * Tile::kColumns * kCarry : 0);
+  // Only streamed runs carry line ends. On the stack, as the stage is: a std::vector here would
+  // be code of this level outside its namespace.
+  const bool keep = stream && abreast > 1;
+  alignas(64) uint8_t carried[Block::kBits < 8 ? kTilesAbreast * Tile::kColumns * kCarry : 1];
   const auto keepCarried = [&](size_t tile, size_t columns, bool restore) {
-    uint8_t* const kept = carried.data() + tile * Tile::kColumns * kCarry;
+    uint8_t* const kept = carried + tile * Tile::kColumns * kCarry;
     for (size_t k = 0; k < columns; ++k) {
       uint8_t* const room = stage + k * Tile::kStageStride;
       if (restore) {
@@ -281,7 +282,7 @@ void RotateBlocks(TConstPlane source, TPlane target, size_t width, size_t blocke
         const uint8_t* const strip = source.rows + OffsetOf<Block>(x0);
         StageTile<Block>(strip + y0 * source.stride, source.stride, columns, rows,
                          blockedHeight - y0, stage);
-        if (!carried.empty() && y0 > 0) {
+        if (keep && y0 > 0) {
           keepCarried(tile, columns, true);
         }
         // While the stage goes out, the next tile's source lines come in.
@@ -298,7 +299,7 @@ void RotateBlocks(TConstPlane source, TPlane target, size_t width, size_t blocke
           }
           writeRun(row, begin, end, last, stage + k * Tile::kStageStride + kCarry);
         }
-        if (!carried.empty() && !last) {
+        if (keep && !last) {
           keepCarried(tile, columns, false);
         }
       }
