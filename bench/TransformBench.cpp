@@ -29,15 +29,17 @@ struct TSize {
   std::int32_t height;
 };
 
-// The huge pictures: the 1-bit one of the window's worst case (537 MB), and an 8-bit one of
-// about the same bytes, against which its rotation is weighed per byte. A run of these takes
-// seconds, so they get fewer repetitions.
+// The huge pictures: the 1-bit one of the window's worst case (537 MB), the same of odd side
+// (rows 8196 bytes apart, not on cache lines, as a BMP file of that side loads), and an 8-bit
+// one of about the same bytes, against which the rotation is weighed per byte. A run of these
+// takes seconds, so they get fewer repetitions.
 struct THugePicture {
   TPixelFormat format;
   TSize size;
 };
 constexpr THugePicture kHuge[] = {{TPixelFormat::pf8bit, {23170, 23170}},
-                                  {TPixelFormat::pf1bit, {65536, 65536}}};
+                                  {TPixelFormat::pf1bit, {65536, 65536}},
+                                  {TPixelFormat::pf1bit, {65537, 65537}}};
 constexpr int kHugeRepetitions = 5;
 
 constexpr TSize kSizes[] = {{4000, 3000}, {8192, 8192}};

@@ -124,6 +124,16 @@ class TBand {
 // rotation took 2.5 times as long.
 constexpr size_t kMergeAhead = 64;
 
+// Asks for every cache line, into the second-level cache, that holds a byte of [from, from +
+// bytes): a run of a row that does not start on a line (rows 8196 bytes apart, say) spans one line
+// more than its length.
+void PrefetchLinesIntoSecond(const uint8_t* from, size_t bytes) {
+  const std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(from);
+  for (std::uintptr_t line = begin & ~std::uintptr_t{63}; line < begin + bytes; line += 64) {
+    _mm_prefetch(reinterpret_cast<const char*>(line), _MM_HINT_T1);
+  }
+}
+
 // Transposes the columns x rows pixels of one tile, whole blocks, into the stage, and asks for
 // the source rows ahead of those it reads, up to `below` rows from its top. Out of line:
 // inlined into the tile loop, the blocks' registers spill in two-operand SSE code (measured,
@@ -140,9 +150,7 @@ __attribute__((noinline)) void StageTile(const uint8_t* source, size_t sourceStr
     if constexpr (Block::kBits < 8) {
       const size_t first = y + kMergeAhead;
       for (size_t r = first; r < first + Block::kRows && r < below; ++r) {
-        for (size_t k = 0; k < bytes; k += 64) {
-          _mm_prefetch(reinterpret_cast<const char*>(source + r * sourceStride + k), _MM_HINT_T1);
-        }
+        PrefetchLinesIntoSecond(source + r * sourceStride, bytes);
       }
     }
     uint8_t* staged = firstStaged + OffsetOf<Block>(y);
@@ -228,6 +236,18 @@ class TPrefetcher {
   size_t perCall_ = 0;
 };
 
+// Packed rows that do not start on cache lines (8196 bytes apart, say) give runs that share a
+// line with the next tile's, long evicted by the time that tile's strip comes: a 1-bit run of
+// two lines' bytes reads three from memory. So tiles side by side go in turn, a band of rows at
+// a time, and read a shared line from memory once; the line ends each of them carries to its
+// next run wait in a store of their own meanwhile.
+constexpr size_t kTilesAbreast = 4;
+
+template <typename Block>
+size_t TilesAbreast(size_t sourceStride) {
+  return Block::kBits < 8 && sourceStride % 64 != 0 ? kTilesAbreast : 1;
+}
+
 // The whole blocks of the picture, tile by tile: source columns [0, blockedWidth) of rows
 // [0, blockedHeight).
 template <typename Block>
@@ -237,27 +257,51 @@ void RotateBlocks(TConstPlane source, TPlane target, size_t width, size_t blocke
   const bool stream = target.stride * width >= kStreamFromBytes;
   const TWriteRun writeRun = stream ? StreamRun : CopyRun;
   alignas(64) uint8_t stage[Tile::kStageBytes];
-  for (size_t x0 = 0; x0 < blockedWidth; x0 += Tile::kColumns) {
-    const size_t columns = Min(Tile::kColumns, blockedWidth - x0);
-    uint8_t* const firstRow = target.rows + (width - x0 - columns) * target.stride;
-    const uint8_t* const strip = source.rows + OffsetOf<Block>(x0);
+  const size_t abreast = TilesAbreast<Block>(source.stride);
+  // Only streamed runs carry line ends. On the stack, as the stage is: a std::vector here would
+  // be code of this level outside its namespace.
+  const bool keep = stream && abreast > 1;
+  alignas(64) uint8_t carried[Block::kBits < 8 ? kTilesAbreast * Tile::kColumns * kCarry : 1];
+  const auto keepCarried = [&](size_t tile, size_t columns, bool restore) {
+    uint8_t* const kept = carried + tile * Tile::kColumns * kCarry;
+    for (size_t k = 0; k < columns; ++k) {
+      uint8_t* const room = stage + k * Tile::kStageStride;
+      if (restore) {
+        std::memcpy(room, kept + k * kCarry, kCarry);
+      } else {
+        std::memcpy(kept + k * kCarry, room, kCarry);
+      }
+    }
+  };
+  for (size_t xg = 0; xg < blockedWidth; xg += abreast * Tile::kColumns) {
     for (size_t y0 = 0; y0 < blockedHeight; y0 += Tile::kRows) {
       const size_t rows = Min(Tile::kRows, blockedHeight - y0);
-      StageTile<Block>(strip + y0 * source.stride, source.stride, columns, rows, blockedHeight - y0,
-                       stage);
-      // While the stage goes out, the next tile's source lines come in.
-      TPrefetcher<true> prefetcher(strip + (y0 + rows) * source.stride, source.stride,
-                                   OffsetOf<Block>(columns),
-                                   Min(Tile::kRows, blockedHeight - y0 - rows), columns);
-      const size_t begin = OffsetOf<Block>(y0);
-      const size_t end = OffsetOf<Block>(y0 + rows);
-      const bool last = y0 + rows == blockedHeight;
-      uint8_t* row = firstRow;
-      for (size_t k = 0; k < columns; ++k, row += target.stride) {
-        if constexpr (Block::kBits >= 8) {
-          prefetcher.Step();
+      for (size_t tile = 0; tile < abreast && xg + tile * Tile::kColumns < blockedWidth; ++tile) {
+        const size_t x0 = xg + tile * Tile::kColumns;
+        const size_t columns = Min(Tile::kColumns, blockedWidth - x0);
+        const uint8_t* const strip = source.rows + OffsetOf<Block>(x0);
+        StageTile<Block>(strip + y0 * source.stride, source.stride, columns, rows,
+                         blockedHeight - y0, stage);
+        if (keep && y0 > 0) {
+          keepCarried(tile, columns, true);
         }
-        writeRun(row, begin, end, last, stage + k * Tile::kStageStride + kCarry);
+        // While the stage goes out, the next tile's source lines come in.
+        TPrefetcher<true> prefetcher(strip + (y0 + rows) * source.stride, source.stride,
+                                     OffsetOf<Block>(columns),
+                                     Min(Tile::kRows, blockedHeight - y0 - rows), columns);
+        const size_t begin = OffsetOf<Block>(y0);
+        const size_t end = OffsetOf<Block>(y0 + rows);
+        const bool last = y0 + rows == blockedHeight;
+        uint8_t* row = target.rows + (width - x0 - columns) * target.stride;
+        for (size_t k = 0; k < columns; ++k, row += target.stride) {
+          if constexpr (Block::kBits >= 8) {
+            prefetcher.Step();
+          }
+          writeRun(row, begin, end, last, stage + k * Tile::kStageStride + kCarry);
+        }
+        if (keep && !last) {
+          keepCarried(tile, columns, false);
+        }
       }
     }
   }
