@@ -49,9 +49,11 @@ wait_for_strip() {
   fail "no command strip at the right edge of $*"
 }
 
-# The window carries the application's icon, as the desktop menu shows it.
+# The window carries the application's icon, as the desktop menu shows it. grep reads all of
+# xprop's drawing of the icons: with -q it would stop at the match, and xprop, cut off while
+# still writing the larger sizes, would fail the pipeline.
 has_icon() {
-  xprop -id "$window" _NET_WM_ICON 2>/dev/null | grep -q 'Icon (48 x 48)'
+  xprop -id "$window" _NET_WM_ICON 2>/dev/null | grep 'Icon (48 x 48)' >/dev/null
 }
 for _ in $(seq 300); do
   has_icon && break
