@@ -34,13 +34,28 @@ cleanup() {
 trap cleanup EXIT
 
 # The X server picks a free display number itself and says which (xvfb-run guesses one, so two
-# runs started together may share a display and see each other's windows).
+# runs started together may share a display and see each other's windows). A server that
+# answers and then ends at once (a program then found no display, once, while other runs'
+# servers were ending) is started again.
 start_display() {
+  local attempt
+  for attempt in 1 2 3; do
+    try_display && return 0
+    echo "$script_name: Xvfb on ${DISPLAY:-no display} ended at once (attempt $attempt):" \
+      "$(cat "$work/xvfb.log")" >&2
+  done
+  exit 1
+}
+
+try_display() {
   local number="$work/display"
+  rm -f "$number"
   Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$number" 2>"$work/xvfb.log" &
-  helpers+=($!)
+  local server=$!
+  helpers+=("$server")
   for _ in $(seq 200); do
     [ -s "$number" ] && break
+    kill -0 "$server" 2>/dev/null || return 1
     sleep 0.05
   done
   [ -s "$number" ] || { echo "$script_name: Xvfb did not start: $(cat "$work/xvfb.log")" >&2; exit 1; }
@@ -48,7 +63,12 @@ start_display() {
   unset XAUTHORITY
   # On a loaded machine a client may connect before the server takes connections.
   for _ in $(seq 200); do
-    xprop -root >/dev/null 2>&1 && return 0
+    if xprop -root >/dev/null 2>&1; then
+      sleep 0.2
+      kill -0 "$server" 2>/dev/null && xprop -root >/dev/null 2>&1 && return 0
+      return 1
+    fi
+    kill -0 "$server" 2>/dev/null || return 1
     sleep 0.05
   done
   echo "$script_name: Xvfb on $DISPLAY takes no connection: $(cat "$work/xvfb.log")" >&2
