@@ -318,7 +318,8 @@ void RotateBlocks(TConstPlane source, TPlane target, size_t width, size_t blocke
 // through a stage of a few lines, every line streamed whole. Measured against the staged
 // tiles below at 8192 x 8192, this took 0.6 to 0.8 of their time: those tiles staged in the
 // second-level cache and read their source rows there.
-template <typename Block>
+// A slab gives each target row RunLines whole lines.
+template <typename Block, size_t RunLines>
 struct TLineSlab {
   static constexpr size_t kPixelBytes = Block::kBits / 8;
   // The fewest of n, a multiple of `step`, with n pixels in whole cache lines.
@@ -329,37 +330,46 @@ struct TLineSlab {
     }
     return n;
   }
-  static constexpr size_t kRows = InWholeLines(Block::kRows);
+  static constexpr size_t kRows = InWholeLines(Block::kRows) * RunLines;
   static constexpr size_t kRunBytes = kRows * kPixelBytes;
-  // About 32 KiB of source per chunk, whole lines of each row and whole blocks: smaller
-  // chunks read too little of each row at a time, larger ones leave the first-level cache.
+  // About 32 KiB of source per chunk (24 for slabs of two lines, where 32 took up to 1.1 times
+  // as long), whole lines of each row and whole blocks: smaller chunks read too little of each
+  // row at a time, larger ones leave the first-level cache.
+  static constexpr size_t kChunkBytes = RunLines > 1 ? 24 << 10 : 32 << 10;
   static constexpr size_t kGroup = InWholeLines(Block::kColumns);
   static constexpr size_t kChunkColumns =
-      kGroup * Max(1, ((32 << 10) / kRows + kGroup * kPixelBytes - 1) / (kGroup * kPixelBytes));
+      kGroup * Max(1, (kChunkBytes / kRows + kGroup * kPixelBytes - 1) / (kGroup * kPixelBytes));
   static constexpr size_t kChunkStride =
       ((kChunkColumns + Block::kReadSlack) * kPixelBytes + 63) / 64 * 64;
   static constexpr size_t kStageStride = (kRunBytes + Block::kStageSlack + 63) / 64 * 64;
-
-  // Whether the target's rows suit: whole lines, written past the caches.
-  static bool Suits(TPlane target, size_t width) {
-    return target.stride * width >= kStreamFromBytes && target.stride % 64 == 0 &&
-           reinterpret_cast<std::uintptr_t>(target.rows) % 64 == 0;
-  }
 };
 
-// The whole slabs of the picture: source columns [0, blockedWidth) of rows [0, blockedHeight),
-// blockedHeight a multiple of the slab's rows.
+// Where a line takes few source rows (64 of 8-bit pixels, 16 of 32-bit), target lines written
+// one to a row, each far from the last, cost more than the shorter source runs of a slab twice
+// as tall: two lines to a row took 0.75 to 0.9 of the time at 8192 x 8192, interleaved. 16- and
+// 24-bit pixels gained nothing from it.
 template <typename Block>
-void RotateLines(TConstPlane source, TPlane target, size_t width, size_t blockedWidth,
-                 size_t blockedHeight) {
-  using Slab = TLineSlab<Block>;
+constexpr size_t kRunLines = Block::kBits == 8 || Block::kBits == 32 ? 2 : 1;
+
+// Whether the target's rows suit the slabs: whole lines, written past the caches.
+bool RowsOnLines(TPlane target, size_t width) {
+  return target.stride * width >= kStreamFromBytes && target.stride % 64 == 0 &&
+         reinterpret_cast<std::uintptr_t>(target.rows) % 64 == 0;
+}
+
+// The whole slabs of source columns [0, blockedWidth) from row y0 to row y1, y1 - y0 a
+// multiple of the slab's rows.
+template <typename Block, size_t RunLines>
+void RotateLines(TConstPlane source, TPlane target, size_t width, size_t blockedWidth, size_t y0,
+                 size_t y1) {
+  using Slab = TLineSlab<Block, RunLines>;
   using W = TVectors::TWidest;
   constexpr size_t kPixelBytes = Slab::kPixelBytes;
   alignas(64) uint8_t chunk[Slab::kRows * Slab::kChunkStride];
   alignas(64) uint8_t stage[Block::kColumns * Slab::kStageStride];
   const size_t chunks = (blockedWidth + Slab::kChunkColumns - 1) / Slab::kChunkColumns;
-  for (size_t y0 = 0; y0 < blockedHeight; y0 += Slab::kRows) {
-    const uint8_t* const slab = source.rows + y0 * source.stride;
+  for (size_t top = y0; top < y1; top += Slab::kRows) {
+    const uint8_t* const slab = source.rows + top * source.stride;
     for (size_t x0 = 0; x0 < blockedWidth; x0 += Slab::kChunkColumns) {
       const size_t columns = Min(Slab::kChunkColumns, blockedWidth - x0);
       const size_t bytes = (columns + Block::kReadSlack) * kPixelBytes;
@@ -369,10 +379,10 @@ void RotateLines(TConstPlane source, TPlane target, size_t width, size_t blocked
       }
       // The chunk after next, in this slab or the one below: one chunk ahead left 24-bit
       // pixels 1.4 times as slow, and the others up to 1.1.
-      const size_t ahead = y0 / Slab::kRows * chunks + x0 / Slab::kChunkColumns + 2;
-      const size_t aheadY = ahead / chunks * Slab::kRows;
+      const size_t ahead = (top - y0) / Slab::kRows * chunks + x0 / Slab::kChunkColumns + 2;
+      const size_t aheadY = y0 + ahead / chunks * Slab::kRows;
       const size_t aheadX = ahead % chunks * Slab::kChunkColumns;
-      const bool inside = aheadY < blockedHeight;
+      const bool inside = aheadY < y1;
       TPrefetcher<false> prefetcher(
           inside ? source.rows + aheadY * source.stride + aheadX * kPixelBytes : source.rows,
           source.stride, Min(Slab::kChunkColumns, blockedWidth - aheadX) * kPixelBytes,
@@ -384,7 +394,7 @@ void RotateLines(TConstPlane source, TPlane target, size_t width, size_t blocked
                            stage + b * kPixelBytes, Slab::kStageStride);
         }
         uint8_t* row =
-            target.rows + (width - x0 - x - Block::kColumns) * target.stride + y0 * kPixelBytes;
+            target.rows + (width - x0 - x - Block::kColumns) * target.stride + top * kPixelBytes;
         for (size_t k = 0; k < Block::kColumns; ++k, row += target.stride) {
           const uint8_t* staged = stage + k * Slab::kStageStride;
           for (size_t j = 0; j < Slab::kRunBytes; j += W::kBytes) {
@@ -494,11 +504,17 @@ void Rotate(TConstPlane source, TPlane target, std::int32_t width, std::int32_t 
   const size_t blockedWidth =
       w > Block::kReadSlack ? (w - Block::kReadSlack) / Block::kColumns * Block::kColumns : 0;
   if constexpr (Block::kBits >= 8) {
-    using Slab = TLineSlab<Block>;
-    if (Slab::Suits(target, w)) {
-      const size_t slabbedHeight = h / Slab::kRows * Slab::kRows;
-      RotateLines<Block>(source, target, w, blockedWidth, slabbedHeight);
-      RotateEdges<Block::kBits>(source, target, w, h, blockedWidth, slabbedHeight);
+    if (RowsOnLines(target, w)) {
+      // Slabs of kRunLines lines, then one of a line where the rows left make one.
+      constexpr size_t kTall = TLineSlab<Block, kRunLines<Block>>::kRows;
+      constexpr size_t kShort = TLineSlab<Block, 1>::kRows;
+      const size_t tall = h / kTall * kTall;
+      const size_t slabbed = h / kShort * kShort;
+      RotateLines<Block, kRunLines<Block>>(source, target, w, blockedWidth, 0, tall);
+      if (slabbed > tall) {
+        RotateLines<Block, 1>(source, target, w, blockedWidth, tall, slabbed);
+      }
+      RotateEdges<Block::kBits>(source, target, w, h, blockedWidth, slabbed);
       return;
     }
   }
