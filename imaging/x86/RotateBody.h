@@ -318,7 +318,18 @@ void RotateBlocks(TConstPlane source, TPlane target, size_t width, size_t blocke
 // through a stage of a few lines, every line streamed whole. Measured against the staged
 // tiles below at 8192 x 8192, this took 0.6 to 0.8 of their time: those tiles staged in the
 // second-level cache and read their source rows there.
-// A slab gives each target row RunLines whole lines.
+//
+// A slab gives each target row RunLines whole lines. Target lines written one to a row, each
+// far from the last, cost more than the shorter source runs of taller slabs where a line takes
+// few source rows: measured at 8192 x 8192, interleaved, 32-bit pixels took 0.75 to 0.85 of
+// the time in slabs of two lines, and 8-bit ones 0.8 to 0.85 in slabs of four, read in chunks
+// of 128 KiB from the second-level cache (two lines: 0.9). 16-bit pixels gained nothing, and
+// 24-bit ones, three lines to a row already, lost.
+template <typename Block>
+constexpr size_t kRunLines = Block::kBits == 8    ? 4
+                             : Block::kBits == 32 ? 2
+                                                  : 1;
+
 template <typename Block, size_t RunLines>
 struct TLineSlab {
   static constexpr size_t kPixelBytes = Block::kBits / 8;
@@ -332,24 +343,26 @@ struct TLineSlab {
   }
   static constexpr size_t kRows = InWholeLines(Block::kRows) * RunLines;
   static constexpr size_t kRunBytes = kRows * kPixelBytes;
-  // About 32 KiB of source per chunk (24 for slabs of two lines, where 32 took up to 1.1 times
-  // as long), whole lines of each row and whole blocks: smaller chunks read too little of each
-  // row at a time, larger ones leave the first-level cache.
-  static constexpr size_t kChunkBytes = RunLines > 1 ? 24 << 10 : 32 << 10;
+  // About 32 KiB of source per chunk, whole lines of each row and whole blocks: smaller chunks
+  // read too little of each row at a time, larger ones leave the first-level cache. Slabs of
+  // two lines took up to 1.1 times as long with 32 as with 24; those of four read too little
+  // of each row for either, and go in 128 KiB from the second-level cache.
+  static constexpr size_t kChunkBytes = RunLines >= 4  ? 128 << 10
+                                        : RunLines > 1 ? 24 << 10
+                                                       : 32 << 10;
   static constexpr size_t kGroup = InWholeLines(Block::kColumns);
   static constexpr size_t kChunkColumns =
       kGroup * Max(1, (kChunkBytes / kRows + kGroup * kPixelBytes - 1) / (kGroup * kPixelBytes));
-  static constexpr size_t kChunkStride =
+  static constexpr size_t kLinedStride =
       ((kChunkColumns + Block::kReadSlack) * kPixelBytes + 63) / 64 * 64;
+  // Rows of a chunk read from the second-level cache lie an odd number of lines apart, so that
+  // the rows of a block fall in different sets of the first and keep the lines that the next
+  // blocks read.
+  static constexpr bool kInSecond = kChunkBytes > (32 << 10);
+  static constexpr size_t kChunkStride =
+      kLinedStride + (kInSecond && kLinedStride / 64 % 2 == 0 ? 64 : 0);
   static constexpr size_t kStageStride = (kRunBytes + Block::kStageSlack + 63) / 64 * 64;
 };
-
-// Where a line takes few source rows (64 of 8-bit pixels, 16 of 32-bit), target lines written
-// one to a row, each far from the last, cost more than the shorter source runs of a slab twice
-// as tall: two lines to a row took 0.75 to 0.9 of the time at 8192 x 8192, interleaved. 16- and
-// 24-bit pixels gained nothing from it.
-template <typename Block>
-constexpr size_t kRunLines = Block::kBits == 8 || Block::kBits == 32 ? 2 : 1;
 
 // Whether the target's rows suit the slabs: whole lines, written past the caches.
 bool RowsOnLines(TPlane target, size_t width) {
@@ -405,6 +418,22 @@ void RotateLines(TConstPlane source, TPlane target, size_t width, size_t blocked
     }
   }
   _mm_sfence();
+}
+
+// Slabs of RunLines lines from row y0 down, then of half as many in what rows they leave, and
+// so on to one line; returns the row below the last slab.
+template <typename Block, size_t RunLines>
+size_t RotateSlabs(TConstPlane source, TPlane target, size_t width, size_t blockedWidth, size_t y0,
+                   size_t height) {
+  constexpr size_t kRows = TLineSlab<Block, RunLines>::kRows;
+  const size_t y1 = y0 + (height - y0) / kRows * kRows;
+  if (y1 > y0) {
+    RotateLines<Block, RunLines>(source, target, width, blockedWidth, y0, y1);
+  }
+  if constexpr (RunLines > 1) {
+    return RotateSlabs<Block, RunLines / 2>(source, target, width, blockedWidth, y1, height);
+  }
+  return y1;
 }
 
 // The leading `bits` bits of `bytes` into out, keeping the rest of out's last byte.
@@ -505,15 +534,8 @@ void Rotate(TConstPlane source, TPlane target, std::int32_t width, std::int32_t 
       w > Block::kReadSlack ? (w - Block::kReadSlack) / Block::kColumns * Block::kColumns : 0;
   if constexpr (Block::kBits >= 8) {
     if (RowsOnLines(target, w)) {
-      // Slabs of kRunLines lines, then one of a line where the rows left make one.
-      constexpr size_t kTall = TLineSlab<Block, kRunLines<Block>>::kRows;
-      constexpr size_t kShort = TLineSlab<Block, 1>::kRows;
-      const size_t tall = h / kTall * kTall;
-      const size_t slabbed = h / kShort * kShort;
-      RotateLines<Block, kRunLines<Block>>(source, target, w, blockedWidth, 0, tall);
-      if (slabbed > tall) {
-        RotateLines<Block, 1>(source, target, w, blockedWidth, tall, slabbed);
-      }
+      const size_t slabbed =
+          RotateSlabs<Block, kRunLines<Block>>(source, target, w, blockedWidth, 0, h);
       RotateEdges<Block::kBits>(source, target, w, h, blockedWidth, slabbed);
       return;
     }

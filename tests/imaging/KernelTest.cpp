@@ -270,7 +270,7 @@ TEST_P(KernelTest, RotateMatchesThePortableKernel) {
 }
 
 // Target rows on cache lines, streamed: sides that leave part of a chunk of columns and of a
-// slab of rows (up to 127 rows, among them a slab of one line below slabs of two), and sides
+// slab of rows (up to 255 rows, among them the shorter slabs below the tallest), and sides
 // that fill them.
 TEST_P(KernelTest, RotateIntoWholeCacheLinesMatchesThePortableKernel) {
   const std::int32_t side = (Bits() == 1    ? 5811
