@@ -370,6 +370,25 @@ bool RowsOnLines(TPlane target, size_t width) {
          reinterpret_cast<std::uintptr_t>(target.rows) % 64 == 0;
 }
 
+// `bytes` bytes from src to dst, whole cache lines through registers. GCC compiles a memcpy of
+// a length it does not know here into rep movsq, which took about half of the work on a slab
+// of 8-bit pixels in the caches: at 8192 x 8192 the rotation took 1.1 to 1.15 times as long.
+void CopyThroughRegisters(uint8_t* dst, const uint8_t* src, size_t bytes) {
+  using W = TVectors::TWidest;
+  constexpr size_t kPerLine = 64 / W::kBytes;
+  size_t k = 0;
+  for (; k + 64 <= bytes; k += 64) {
+    typename W::TReg line[kPerLine];
+    for (size_t j = 0; j < kPerLine; ++j) {
+      line[j] = W::Load(src + k + j * W::kBytes);
+    }
+    for (size_t j = 0; j < kPerLine; ++j) {
+      W::Store(dst + k + j * W::kBytes, line[j]);
+    }
+  }
+  std::memcpy(dst + k, src + k, bytes - k);
+}
+
 // The whole slabs of source columns [0, blockedWidth) from row y0 to row y1, y1 - y0 a
 // multiple of the slab's rows.
 template <typename Block, size_t RunLines>
@@ -387,8 +406,8 @@ void RotateLines(TConstPlane source, TPlane target, size_t width, size_t blocked
       const size_t columns = Min(Slab::kChunkColumns, blockedWidth - x0);
       const size_t bytes = (columns + Block::kReadSlack) * kPixelBytes;
       for (size_t r = 0; r < Slab::kRows; ++r) {
-        std::memcpy(chunk + r * Slab::kChunkStride, slab + r * source.stride + x0 * kPixelBytes,
-                    bytes);
+        CopyThroughRegisters(chunk + r * Slab::kChunkStride,
+                             slab + r * source.stride + x0 * kPixelBytes, bytes);
       }
       // The chunk after next, in this slab or the one below: one chunk ahead left 24-bit
       // pixels 1.4 times as slow, and the others up to 1.1.
