@@ -96,6 +96,7 @@ class TByteSource {
     using TKind = TPlanarPixels::TKind;
     if (form_ == TForm::kIndices || form_ == TForm::kNibbles) {
       planar_.kind = form_ == TForm::kIndices ? TKind::kIndices8 : TKind::kIndices4;
+      planar_.ahead = kByteRowsAtOnce * bitmap.RowStride();
       const std::size_t entries = form_ == TForm::kIndices ? 256 : 16;
       for (std::size_t k = 0; k < 3; ++k) {
         for (std::size_t i = 0; i < entries; ++i) {

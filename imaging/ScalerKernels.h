@@ -128,6 +128,8 @@ struct TPlanarPixels {
   bool lowHalf = false;
   std::array<std::array<std::uint16_t, 64>, 4> words{};
   std::array<std::uint8_t, 4> shift{};
+  // How far on from a row the rows read after it lie: asked for as the row is read.
+  std::size_t ahead = 0;
 };
 
 // sums[k * planeStride + i] += channel k of pixel x + i of each of rows[0 .. count) (count 1 to

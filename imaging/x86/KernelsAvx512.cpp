@@ -115,14 +115,20 @@ void AddIndexRowsOf(std::uint16_t* sums, std::size_t planeStride, const std::uin
                                 LoadTable(pixels.bytes[2].data())};
   for (std::size_t i = 0; i < n; i += kBlock) {
     TByteSums channel[3];
+    // Rows read side by side defeat the hardware prefetchers: each row's line a group of rows
+    // below is asked for into the second-level cache as it is read. Unrolled, the sums stay in
+    // their registers from row to row (rolled up, GCC copies them on every row).
+#pragma GCC unroll 4
     for (int r = 0; r < count; ++r) {
       const std::uint8_t* row = rows[r];
       if constexpr (kIndices == TIndices::kNibbles) {
+        _mm_prefetch(reinterpret_cast<const char*>(row + (x + i) / 2 + pixels.ahead), _MM_HINT_T1);
         const __m512i indices = Nibbles(row + (x + i) / 2, n - i);
         for (std::size_t k = 0; k < 3; ++k) {
           channel[k].Add(_mm512_permutexvar_epi8(indices, tables[k].quarter[0]));
         }
       } else {
+        _mm_prefetch(reinterpret_cast<const char*>(row + x + i + pixels.ahead), _MM_HINT_T1);
         const __m512i indices = _mm512_maskz_loadu_epi8(FirstLanes(n - i), row + x + i);
         const __mmask64 high = _mm512_movepi8_mask(indices);
         for (std::size_t k = 0; k < 3; ++k) {
