@@ -350,50 +350,56 @@ __m256i SumsOfEight(const __m256i (&v)[8]) {
 template <bool kInner, bool kLast, std::size_t kChannels>
 void FinishOf(std::uint64_t* sums, const TSpanWeights& spans, const TPlanarStrip& strip,
               TRowWeights weights) {
-  const std::size_t stride = strip.planeStride;
+  // Copied, so that the stores into the sums do not make the compiler read them again.
+  const TPlanarStrip s = strip;
   const std::uint16_t* weightsOf = spans.weights.data();
   const std::uint32_t* at = spans.at.data();
+  const std::uint32_t* ends = spans.ends.data();
+  const std::size_t count = spans.ends.size();
   const __m256i full = _mm256_set1_epi64x(static_cast<long long>(weights.full));
   const __m256i first = _mm256_set1_epi64x(static_cast<long long>(weights.first));
   const __m256i last = _mm256_set1_epi64x(static_cast<long long>(weights.last));
+  const auto add = [&](__m256i(&parts)[8], std::uint32_t c) {
+    const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weightsOf + 16 * c));
+#pragma GCC unroll 4
+    for (std::size_t k = 0; k < kChannels; ++k) {
+      if constexpr (kInner) {
+        parts[k] = _mm256_add_epi32(
+            parts[k], _mm256_madd_epi16(Values(s.narrow + k * s.planeStride, at[c]), w));
+      }
+      if constexpr (kLast) {
+        parts[4 + k] = _mm256_add_epi32(
+            parts[4 + k], _mm256_madd_epi16(Values(s.last + k * s.planeStride, at[c]), w));
+      }
+    }
+  };
   std::uint32_t c = 0;
-  for (std::size_t j = 0; j < spans.ends.size(); ++j) {
+  for (std::size_t j = 0; j < count; ++j) {
     __m256i parts[8];
     for (__m256i& part : parts) {
       part = _mm256_setzero_si256();
     }
-    for (; c < spans.ends[j]; ++c) {
-      const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weightsOf + 16 * c));
-#pragma GCC unroll 4
-      for (std::size_t k = 0; k < kChannels; ++k) {
-        if constexpr (kInner) {
-          parts[k] = _mm256_add_epi32(
-              parts[k], _mm256_madd_epi16(Values(strip.narrow + k * stride, at[c]), w));
-        }
-        if constexpr (kLast) {
-          parts[4 + k] = _mm256_add_epi32(
-              parts[4 + k], _mm256_madd_epi16(Values(strip.last + k * stride, at[c]), w));
-        }
-      }
+    add(parts, c++);
+    for (; c < ends[j]; ++c) {
+      add(parts, c);
     }
     const __m256i across = SumsOfEight(parts);
-    __m256i total = _mm256_mul_epu32(
-        _mm256_cvtepu32_epi64(
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(strip.firstWeighed + 4 * j))),
-        first);
+    __m256i total = _mm256_mul_epu32(_mm256_cvtepu32_epi64(_mm_loadu_si128(
+                                         reinterpret_cast<const __m128i*>(s.firstWeighed + 4 * j))),
+                                     first);
     if constexpr (kInner) {
       total = _mm256_add_epi64(
           total, _mm256_mul_epu32(_mm256_cvtepu32_epi64(_mm256_castsi256_si128(across)), full));
     }
-    if (strip.innerWeighed != nullptr) {
+    if (s.innerWeighed != nullptr) {
       total = _mm256_add_epi64(
-          total, Multiplied(_mm256_loadu_si256(
-                                reinterpret_cast<const __m256i*>(strip.innerWeighed + 4 * j)),
-                            full));
+          total,
+          Multiplied(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(s.innerWeighed + 4 * j)),
+                     full));
     }
     if constexpr (kLast) {
       const __m128i lastAcross = _mm256_extracti128_si256(across, 1);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(strip.lastWeighed + 4 * j), lastAcross);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(s.lastWeighed + 4 * j), lastAcross);
       total = _mm256_add_epi64(total, _mm256_mul_epu32(_mm256_cvtepu32_epi64(lastAcross), last));
     }
     auto* out = reinterpret_cast<__m256i*>(sums + 4 * j);
