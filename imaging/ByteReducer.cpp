@@ -310,13 +310,17 @@ class TByteReducer final : public TReducer {
     return slot;
   }
 
-  // The strip's spans as the planar kernels weigh them.
+  // The strip's spans as the planar kernels weigh them, made once for each strip of a row.
   const TSpanWeights& Weights() {
-    if (weightsX0_ != x0_) {
-      MakeSpanWeights(weights_, spans_.data(), spans_.size(), across_.FullWeight());
-      weightsX0_ = x0_;
+    const auto strip = static_cast<std::size_t>(x0_ / StripPixels());
+    if (strip >= weights_.size()) {
+      weights_.resize(strip + 1);
     }
-    return weights_;
+    TSpanWeights& weights = weights_[strip];
+    if (weights.ends.empty()) {
+      MakeSpanWeights(weights, spans_.data(), spans_.size(), across_.FullWeight());
+    }
+    return weights;
   }
 
   // The inner rows' sums weighed across into the strip's columns, which they leave free.
@@ -376,14 +380,13 @@ class TByteReducer final : public TReducer {
   bool wideUsed_ = false;
   std::vector<TAcc> combined_;
   std::size_t bytes_ = 0;
-  // In planes: the strip's columns' sums of inner rows weighed across (those of the narrow
-  // sums weighed last, on their way in), and those of the border rows in each slot, the
-  // strip's two among them.
+  // In planes, four a span: what the strip's inner rows came to weighed across each time the
+  // narrow sums were full (inner_, from innerUsed_), the narrow sums weighed, and each border
+  // slot's row weighed across (once weighedValid_).
   std::vector<std::uint64_t> inner_;
   std::vector<std::uint32_t> narrowWeighed_;
   std::array<std::vector<std::uint32_t>, kBorderSlots> weighed_;
-  TSpanWeights weights_;
-  std::uint64_t weightsX0_ = kNone;
+  std::vector<TSpanWeights> weights_;
   std::array<bool, kBorderSlots> weighedValid_{};
   const std::uint32_t* firstWeighed_ = nullptr;
   std::size_t lastSlot_ = 0;
