@@ -46,14 +46,17 @@ const TTransformKernels& GetTransformKernels(TSimdLevel level) noexcept {
 #if defined(__x86_64__)
   static const TTransformKernels kSsse3 = Join(ssse3::kMirrorKernels, ssse3::kRotateKernels);
   static const TTransformKernels kAvx2 = Join(avx2::kMirrorKernels, avx2::kRotateKernels);
+  // The mirrors have no body of their own for AVX-512.
+  static const TTransformKernels kAvx512 = Join(avx2::kMirrorKernels, avx512::kRotateKernels);
   switch (level) {
     case TSimdLevel::kPortable:
       break;
     case TSimdLevel::kSsse3:
       return kSsse3;
     case TSimdLevel::kAvx2:
-    case TSimdLevel::kAvx512:  // the transforms have no body of their own for it
       return kAvx2;
+    case TSimdLevel::kAvx512:
+      return kAvx512;
   }
 #else
   static_cast<void>(level);
