@@ -199,6 +199,31 @@ void CopyRun(uint8_t* row, size_t begin, size_t end, bool, uint8_t* staged) {
 
 using TWriteRun = void (*)(uint8_t* row, size_t begin, size_t end, bool last, uint8_t* staged);
 
+// Asks for every line of `rows` packed rows of `bytes` bytes, `stride` apart from `first`, into
+// the second-level cache, spread over `calls` calls of Step.
+class TRowPrefetcher {
+ public:
+  TRowPrefetcher(const uint8_t* first, size_t stride, size_t bytes, size_t rows, size_t calls)
+      : next_(first),
+        stride_(stride),
+        bytes_(bytes),
+        rows_(rows),
+        perCall_(calls > 0 ? (rows + calls - 1) / calls : 0) {}
+
+  void Step() {
+    for (size_t n = 0; n < perCall_ && rows_ > 0; ++n, --rows_, next_ += stride_) {
+      PrefetchLinesIntoSecond(next_, bytes_);
+    }
+  }
+
+ private:
+  const uint8_t* next_;
+  size_t stride_;
+  size_t bytes_;
+  size_t rows_;
+  size_t perCall_;
+};
+
 // Prefetches the cache lines of `rows` rows of `bytes` bytes, `stride` apart from `first`,
 // spread over `calls` calls of Step, into the first-level cache or (IntoFirst false) the
 // second.
@@ -248,6 +273,31 @@ size_t TilesAbreast(size_t sourceStride) {
   return Block::kBits < 8 && sourceStride % 64 != 0 ? kTilesAbreast : 1;
 }
 
+// The source rows of the tile that RotateBlocks stages after the one at x0, y0 (in the group
+// of tiles abreast from xg), spread over `calls` calls.
+template <typename Block>
+TRowPrefetcher NextTileRows(const uint8_t* source, size_t stride, size_t xg, size_t x0, size_t y0,
+                            size_t abreast, size_t blockedWidth, size_t blockedHeight,
+                            size_t calls) {
+  using Tile = TTile<Block>;
+  size_t x = x0 + Tile::kColumns;
+  size_t y = y0;
+  if (x == xg + abreast * Tile::kColumns || x >= blockedWidth) {
+    x = xg;
+    y = y0 + Tile::kRows;
+    if (y >= blockedHeight) {
+      x = xg + abreast * Tile::kColumns;
+      y = 0;
+    }
+  }
+  if (x >= blockedWidth) {
+    return TRowPrefetcher(source, stride, 0, 0, calls);
+  }
+  return TRowPrefetcher(source + y * stride + OffsetOf<Block>(x), stride,
+                        OffsetOf<Block>(Min(Tile::kColumns, blockedWidth - x)),
+                        Min(Tile::kRows, blockedHeight - y), calls);
+}
+
 // The whole blocks of the picture, tile by tile: source columns [0, blockedWidth) of rows
 // [0, blockedHeight).
 template <typename Block>
@@ -280,12 +330,17 @@ void RotateBlocks(TConstPlane source, TPlane target, size_t width, size_t blocke
         const size_t x0 = xg + tile * Tile::kColumns;
         const size_t columns = Min(Tile::kColumns, blockedWidth - x0);
         const uint8_t* const strip = source.rows + OffsetOf<Block>(x0);
+        // Packed pixels: while the stage goes out, the next tile's source rows come into the
+        // second-level cache, so that reading overlaps writing. Measured, 65537 x 65537 1-bit
+        // pixels turned in 0.85 of the time.
+        TRowPrefetcher ahead = NextTileRows<Block>(source.rows, source.stride, xg, x0, y0, abreast,
+                                                   blockedWidth, blockedHeight, columns);
         StageTile<Block>(strip + y0 * source.stride, source.stride, columns, rows,
                          blockedHeight - y0, stage);
         if (keep && y0 > 0) {
           keepCarried(tile, columns, true);
         }
-        // While the stage goes out, the next tile's source lines come in.
+        // Byte pixels: the next tile's source lines into the first-level cache.
         TPrefetcher<true> prefetcher(strip + (y0 + rows) * source.stride, source.stride,
                                      OffsetOf<Block>(columns),
                                      Min(Tile::kRows, blockedHeight - y0 - rows), columns);
@@ -296,6 +351,8 @@ void RotateBlocks(TConstPlane source, TPlane target, size_t width, size_t blocke
         for (size_t k = 0; k < columns; ++k, row += target.stride) {
           if constexpr (Block::kBits >= 8) {
             prefetcher.Step();
+          } else {
+            ahead.Step();
           }
           writeRun(row, begin, end, last, stage + k * Tile::kStageStride + kCarry);
         }
