@@ -265,12 +265,16 @@ class TPrefetcher {
 // line with the next tile's, long evicted by the time that tile's strip comes: a 1-bit run of
 // two lines' bytes reads three from memory. So tiles side by side go in turn, a band of rows at
 // a time, and read a shared line from memory once; the line ends each of them carries to its
-// next run wait in a store of their own meanwhile.
+// next run wait in a store of their own meanwhile (where target rows are off cache lines; on
+// them a run ends on a line and carries nothing). 1-bit rows go so on any stride: a tile's
+// 2048 rows of one or two lines, 8 KiB apart, fill a few sets of the second-level cache, where
+// the next tile down, asked for ahead, would evict them; the tile beside it lies in other sets
+// (65536 x 65536 pixels: 0.95 of the time).
 constexpr size_t kTilesAbreast = 4;
 
 template <typename Block>
 size_t TilesAbreast(size_t sourceStride) {
-  return Block::kBits < 8 && sourceStride % 64 != 0 ? kTilesAbreast : 1;
+  return Block::kBits == 1 || (Block::kBits < 8 && sourceStride % 64 != 0) ? kTilesAbreast : 1;
 }
 
 // The source rows of the tile that RotateBlocks stages after the one at x0, y0 (in the group
@@ -308,9 +312,11 @@ void RotateBlocks(TConstPlane source, TPlane target, size_t width, size_t blocke
   const TWriteRun writeRun = stream ? StreamRun : CopyRun;
   alignas(64) uint8_t stage[Tile::kStageBytes];
   const size_t abreast = TilesAbreast<Block>(source.stride);
-  // Only streamed runs carry line ends. On the stack, as the stage is: a std::vector here would
-  // be code of this level outside its namespace.
-  const bool keep = stream && abreast > 1;
+  // Only streamed runs into rows off cache lines carry line ends. On the stack, as the stage is:
+  // a std::vector here would be code of this level outside its namespace.
+  const bool keep =
+      stream && abreast > 1 &&
+      (target.stride % 64 != 0 || reinterpret_cast<std::uintptr_t>(target.rows) % 64 != 0);
   alignas(64) uint8_t carried[Block::kBits < 8 ? kTilesAbreast * Tile::kColumns * kCarry : 1];
   const auto keepCarried = [&](size_t tile, size_t columns, bool restore) {
     uint8_t* const kept = carried + tile * Tile::kColumns * kCarry;
