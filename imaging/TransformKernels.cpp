@@ -46,8 +46,14 @@ const TTransformKernels& GetTransformKernels(TSimdLevel level) noexcept {
 #if defined(__x86_64__)
   static const TTransformKernels kSsse3 = Join(ssse3::kMirrorKernels, ssse3::kRotateKernels);
   static const TTransformKernels kAvx2 = Join(avx2::kMirrorKernels, avx2::kRotateKernels);
-  // The mirrors have no body of their own for AVX-512.
-  static const TTransformKernels kAvx512 = Join(avx2::kMirrorKernels, avx512::kRotateKernels);
+  // AVX-512 has the packed formats' rotation of its own (the 1-bit merge by GFNI); the mirrors
+  // and the byte formats' rotation are AVX2's.
+  static const TTransformKernels kAvx512 = Join(avx2::kMirrorKernels, [] {
+    TRotateKernels rotate = avx2::kRotateKernels;
+    rotate.bits1 = avx512::kRotateKernels.bits1;
+    rotate.bits4 = avx512::kRotateKernels.bits4;
+    return rotate;
+  }());
   switch (level) {
     case TSimdLevel::kPortable:
       break;
