@@ -79,7 +79,10 @@ class TBand {
 
  public:
   static constexpr size_t kRows = kMerged ? Block::kRows * Block::kBits / 8 : Block::kRows;
-  static constexpr size_t kPiece = kMerged ? 256 : TTile<Block>::kColumns;
+  // Packed pieces take at least a whole cache line of each row: rows 8 KiB apart share their
+  // sets in both caches, so the half line that a second piece of 1-bit pixels came back for
+  // had mostly been evicted (measured, 65536 x 65536 pixels turned in 0.87 of the time).
+  static constexpr size_t kPiece = kMerged ? Max(256, 512 / Block::kBits) : TTile<Block>::kColumns;
   // Offset of pixel x in a band row.
   static constexpr size_t Offset(size_t x) { return kMerged ? x : OffsetOf<Block>(x); }
   static constexpr size_t kStride = (Offset(kPiece + Block::kReadSlack) + 63) / 64 * 64;
