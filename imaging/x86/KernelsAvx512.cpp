@@ -173,6 +173,10 @@ void LookPixels(__m512i (&out)[kChannels], const TWordTable (&tables)[kChannels]
   }
 }
 
+// How far ahead along each row its lines are asked for, into L2: the processor's own prefetcher
+// falls behind on several rows read in turn while the permutes keep it busy.
+constexpr std::size_t kWordsAhead = 2048;
+
 template <std::size_t kChannels>
 void AddWordRowsOf(std::uint16_t* sums, std::size_t planeStride, const std::uint8_t* const* rows,
                    int count, std::uint64_t x, std::size_t n, const TPlanarPixels& pixels,
@@ -189,6 +193,9 @@ void AddWordRowsOf(std::uint16_t* sums, std::size_t planeStride, const std::uint
     }
     for (int r = 0; r < count; ++r) {
       const std::uint8_t* row = rows[r] + 2 * (x + i);
+      // A prefetch never faults, so it may reach past the row.
+      _mm_prefetch(reinterpret_cast<const char*>(row) + kWordsAhead, _MM_HINT_T1);
+      _mm_prefetch(reinterpret_cast<const char*>(row) + kWordsAhead + 64, _MM_HINT_T1);
       __m512i values[kChannels];
       LookPixels(values, tables, _mm512_maskz_loadu_epi16(FirstWords(n - i), row));
       for (std::size_t k = 0; k < kChannels; ++k) {
