@@ -1,7 +1,8 @@
 // The AVX-512 kernels: the stretched view's reduction of layouts whose channels are looked up,
-// 64 pixels at a time by byte and word permutes straight into the sums. CMakeLists.txt compiles
-// this file alone with AVX-512 (F, BW, VL, VBMI), so that its instructions are reached only
-// through PlanarKernels on a processor that has them.
+// 64 pixels at a time by byte and word permutes straight into the sums; and the rotation body
+// in 32-byte registers, whose 1-bit blocks transpose their bits by GFNI. CMakeLists.txt
+// compiles this file alone with AVX-512 (F, BW, VL, VBMI) and GFNI, so that its instructions
+// are reached only through PlanarKernels and GetTransformKernels on a processor that has them.
 
 // GCC 12 takes the intrinsics' undefined inputs (_mm512_undefined_*) for uninitialised ones.
 #if defined(__GNUC__) && !defined(__clang__)
@@ -445,3 +446,15 @@ const TPlanarKernels kPlanarKernels = {AddPlaneRows, ExpandPlanes, WeighSums, We
                                        FinishPlanes};
 
 }  // namespace avx512
+
+#define FLIPSIDE_SIMD_LEVEL avx512
+#include "imaging/x86/Vectors128.h"
+#include "imaging/x86/Vectors256.h"
+
+namespace avx512 {
+namespace {
+using TVectors = TVectorList<TVec32, TVec16, TVec8>;
+}  // namespace
+}  // namespace avx512
+
+#include "imaging/x86/RotateBody.h"
