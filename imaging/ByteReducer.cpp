@@ -16,10 +16,12 @@ namespace {
 // How a row's pixels become the bytes the byte reducer adds: blue, green, red (and alpha,
 // premultiplied, where the picture has it, or a byte that is not read), `Channels()` bytes a
 // pixel, straight from the bitmap where its bytes are that already, else converted into the
-// buffer given (3 bytes a pixel from palettes, 32-bit words otherwise).
+// buffer given (3 bytes a pixel from palettes, 32-bit words otherwise). Where the level has
+// planar kernels and `planarFits`, the layouts they read are read in planes instead.
 class TByteSource {
  public:
-  TByteSource(const TBitmap& bitmap, const TRowConverter& converter, TSimdLevel level)
+  TByteSource(const TBitmap& bitmap, const TRowConverter& converter, TSimdLevel level,
+              bool planarFits)
       : converter_(converter) {
     using TKind = TRowConverter::TKind;
     const TKind kind = converter.Kind();
@@ -47,7 +49,7 @@ class TByteSource {
       form_ = TForm::kFixed16;
       greenBits_ = format == TPixelFormat::pf16bit ? 6 : 5;
     }
-    planarKernels_ = PlanarKernels(level);
+    planarKernels_ = planarFits ? PlanarKernels(level) : nullptr;
     if (planarKernels_ != nullptr && !FindPlanar(bitmap)) {
       planarKernels_ = nullptr;
     }
@@ -94,6 +96,7 @@ class TByteSource {
     using TKind = TPlanarPixels::TKind;
     if (form_ == TForm::kIndices || form_ == TForm::kNibbles) {
       planar_.kind = form_ == TForm::kIndices ? TKind::kIndices8 : TKind::kIndices4;
+      planar_.ahead = kByteRowsAtOnce * bitmap.RowStride();
       const std::size_t entries = form_ == TForm::kIndices ? 256 : 16;
       for (std::size_t k = 0; k < 3; ++k) {
         for (std::size_t i = 0; i < entries; ++i) {
@@ -147,13 +150,19 @@ class TByteSource {
 // in when the strip is done, with the inner rows' sums, into one row of weighted sums that is
 // gathered into screen columns. A picture row on the border of two screen rows is converted
 // once for both.
+//
+// In planes, the order is turned round: the inner rows' sums and each border row are weighed
+// across into screen columns first, and the columns weighed down, so that a screen row costs
+// a pass over its 16-bit sums and one over its new border row, with no wider row of sums
+// written and read again; a border row is weighed across once for both its screen rows.
 template <class TAcc>
 class TByteReducer final : public TReducer {
  public:
   TByteReducer(const TBitmap& bitmap, const TRowConverter& converter, const TAxis& across,
                const TAxis& down, const std::vector<TCover>& columns, TSimdLevel level)
       : TReducer(bitmap, across, down, columns),
-        source_(bitmap, converter, level),
+        source_(bitmap, converter, level,
+                PlanarWeighsFit(static_cast<std::uint64_t>(bitmap.Width()), across.FullWeight())),
         channels_(source_.Channels()),
         hasAlpha_(converter.HasAlpha()),
         planar_(source_.PlanarKernelsOf()),
@@ -165,11 +174,20 @@ class TByteReducer final : public TReducer {
     // Planes of whole blocks of the planar kernels.
     planeStride_ = static_cast<std::size_t>(planar_ != nullptr ? (pixels + 63) / 64 * 64 : pixels);
     const std::size_t bytes = planeStride_ * channels_;
-    narrow_.assign(bytes, 0);
-    combined_.assign(bytes + kGatherPadding, 0);
+    narrow_.assign(bytes + (planar_ != nullptr ? kWeighPadding : 0), 0);
+    if (planar_ != nullptr) {
+      inner_.assign(4 * columns.size(), 0);
+      narrowWeighed_.assign(4 * columns.size(), 0);
+      for (auto& weighed : weighed_) {
+        weighed.assign(4 * columns.size(), 0);
+      }
+    } else {
+      combined_.assign(bytes + kGatherPadding, 0);
+    }
     if (!source_.Raw()) {
       // Two pixels past the strip, for what the expansions write beyond it.
-      const std::size_t words = std::max(static_cast<std::size_t>(pixels) + 2, bytes / 4 + 1);
+      const std::size_t words =
+          std::max(static_cast<std::size_t>(pixels) + 2, (bytes + kWeighPadding) / 4 + 1);
       for (auto& buffer : buffers_) {
         buffer.assign(words, 0);
       }
@@ -184,6 +202,7 @@ class TByteReducer final : public TReducer {
     narrowRows_ = 0;
     wideUsed_ = false;
     pending_ = 0;
+    innerUsed_ = false;
   }
 
   void AddRow(std::uint64_t s, TRole role) override {
@@ -200,6 +219,17 @@ class TByteReducer final : public TReducer {
 
   void FinishStrip() override {
     AddPending();
+    if (planar_ != nullptr) {
+      planar_->finish(
+          sums_ + 4 * firstColumn_, Weights(),
+          {narrowRows_ > 0 ? narrow_.data() : nullptr, innerUsed_ ? inner_.data() : nullptr,
+           firstWeighed_, last_, weighed_[lastSlot_].data(), channels_, planeStride_},
+          {down_.FullWeight(), cover_.firstWeight, cover_.lastWeight});
+      if (last_ != nullptr) {
+        weighedValid_[lastSlot_] = true;
+      }
+      return;
+    }
     // The combination adds the narrow sums to the wide ones itself.
     const TAcc* wide = wideUsed_ ? wide_.data() : nullptr;
     if (narrowRows_ == 0) {
@@ -207,12 +237,8 @@ class TByteReducer final : public TReducer {
     }
     CombineRows(combined_.data(), narrow_.data(), wide, first_, last_,
                 {down_.FullWeight(), cover_.firstWeight, cover_.lastWeight}, bytes_);
-    if (planar_ != nullptr) {
-      Gather(combined_.data());
-    } else {
-      GatherSpans(sums_ + 4 * firstColumn_, spans_.data(), spans_.size(), combined_.data(),
-                  channels_, across_.FullWeight(), run_);
-    }
+    GatherSpans(sums_ + 4 * firstColumn_, spans_.data(), spans_.size(), combined_.data(), channels_,
+                across_.FullWeight(), run_);
   }
 
   void WriteRow(std::uint32_t* out, const std::uint64_t* sums) const override {
@@ -247,33 +273,79 @@ class TByteReducer final : public TReducer {
   }
 
   // A border row, converted once where it borders two screen rows: the screen row before ended
-  // on the row this one starts on, which is still in its buffer.
+  // on the row this one starts on, which is still in its buffer (in planes, weighed across).
   const std::uint8_t* BorderBytes(std::uint64_t s, TRole role) {
     if (source_.Raw()) {
       return Bytes(s, 0);
     }
+    const std::size_t slot = BorderSlot(s, role);
+    if (planar_ != nullptr) {
+      // The last row is weighed across with the inner rows when the strip is done.
+      if (role == TRole::kLast) {
+        lastSlot_ = slot;
+        weighedValid_[slot] = false;
+      } else if (!weighedValid_[slot]) {
+        planar_->weighBytes(weighed_[slot].data(), Weights(), BufferBytes(slot), channels_,
+                            planeStride_);
+        weighedValid_[slot] = true;
+      }
+      if (role == TRole::kFirst) {
+        firstWeighed_ = weighed_[slot].data();
+      }
+    }
+    return BufferBytes(slot);
+  }
+
+  std::size_t BorderSlot(std::uint64_t s, TRole role) {
     for (std::size_t slot = 0; slot < kBorderSlots; ++slot) {
       if (held_[slot] == Held(s)) {
-        return BufferBytes(slot);
+        return slot;
       }
     }
     // The last row goes where the first is not.
     const std::size_t slot = role == TRole::kLast && first_ == BufferBytes(0) ? 1 : 0;
     held_[slot] = Held(s);
-    return Bytes(s, slot);
+    weighedValid_[slot] = false;
+    Bytes(s, slot);
+    return slot;
   }
 
-  void Gather(const std::uint32_t* planes) {
-    planar_->gather(sums_ + 4 * firstColumn_, spans_.data(), spans_.size(), planes, channels_,
-                    planeStride_, across_.FullWeight(), run_);
+  // The strip's spans as the planar kernels weigh them, made once for each strip of a row.
+  const TSpanWeights& Weights() {
+    const auto strip = static_cast<std::size_t>(x0_ / StripPixels());
+    if (strip >= weights_.size()) {
+      weights_.resize(strip + 1);
+    }
+    TSpanWeights& weights = weights_[strip];
+    if (weights.ends.empty()) {
+      MakeSpanWeights(weights, spans_.data(), spans_.size(), across_.FullWeight());
+    }
+    return weights;
   }
-  void Gather(const std::uint64_t* planes) {
-    GatherPlanes(sums_ + 4 * firstColumn_, spans_.data(), spans_.size(), planes, channels_,
-                 planeStride_, across_.FullWeight());
+
+  // The inner rows' sums weighed across into the strip's columns, which they leave free.
+  void WeighNarrow() {
+    planar_->weighSums(narrowWeighed_.data(), Weights(), narrow_.data(), channels_, planeStride_);
+    const std::size_t count = 4 * spans_.size();
+    for (std::size_t i = 0; i < count; ++i) {
+      inner_[i] = (innerUsed_ ? inner_[i] : 0) + narrowWeighed_[i];
+    }
+    innerUsed_ = true;
+    narrowRows_ = 0;
   }
 
   void AddPending() {
     if (pending_ == 0) {
+      return;
+    }
+    if (planar_ != nullptr) {
+      if (narrowRows_ + pending_ > kPlanarNarrowRows) {
+        WeighNarrow();
+      }
+      planar_->addRows(narrow_.data(), planeStride_, pending_rows_.data(), pending_, x0_,
+                       static_cast<std::size_t>(n_), source_.Planar(), narrowRows_ == 0);
+      narrowRows_ += pending_;
+      pending_ = 0;
       return;
     }
     if (narrowRows_ + pending_ > kNarrowRows) {
@@ -284,12 +356,7 @@ class TByteReducer final : public TReducer {
       AddNarrow(wide_.data(), narrow_.data(), bytes_);
       narrowRows_ = 0;
     }
-    if (planar_ != nullptr) {
-      planar_->addRows(narrow_.data(), planeStride_, pending_rows_.data(), pending_, x0_,
-                       static_cast<std::size_t>(n_), source_.Planar(), narrowRows_ == 0);
-    } else {
-      AddByteRows(narrow_.data(), pending_rows_.data(), pending_, bytes_, narrowRows_ == 0);
-    }
+    AddByteRows(narrow_.data(), pending_rows_.data(), pending_, bytes_, narrowRows_ == 0);
     narrowRows_ += pending_;
     pending_ = 0;
   }
@@ -313,6 +380,17 @@ class TByteReducer final : public TReducer {
   bool wideUsed_ = false;
   std::vector<TAcc> combined_;
   std::size_t bytes_ = 0;
+  // In planes, four a span: what the strip's inner rows came to weighed across each time the
+  // narrow sums were full (inner_, from innerUsed_), the narrow sums weighed, and each border
+  // slot's row weighed across (once weighedValid_).
+  std::vector<std::uint64_t> inner_;
+  std::vector<std::uint32_t> narrowWeighed_;
+  std::array<std::vector<std::uint32_t>, kBorderSlots> weighed_;
+  std::vector<TSpanWeights> weights_;
+  std::array<bool, kBorderSlots> weighedValid_{};
+  const std::uint32_t* firstWeighed_ = nullptr;
+  std::size_t lastSlot_ = 0;
+  bool innerUsed_ = false;
 };
 
 }  // namespace

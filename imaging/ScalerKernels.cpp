@@ -441,19 +441,24 @@ const TPlanarKernels* PlanarKernels(TSimdLevel level) noexcept {
   return nullptr;
 }
 
-void GatherPlanes(std::uint64_t* sums, const TSpan* spans, std::size_t count,
-                  const std::uint64_t* planes, std::size_t channels, std::size_t planeStride,
-                  std::uint64_t fullAcross) {
+void MakeSpanWeights(TSpanWeights& out, const TSpan* spans, std::size_t count,
+                     std::uint64_t fullAcross) {
+  out.weights.clear();
+  out.at.clear();
+  out.ends.clear();
   for (std::size_t j = 0; j < count; ++j) {
     const TSpan& span = spans[j];
-    for (std::size_t k = 0; k < channels; ++k) {
-      const std::uint64_t* plane = planes + k * planeStride;
-      std::uint64_t inner = 0;
-      for (std::uint64_t p = span.lo; p < span.hi; ++p) {
-        inner += plane[p];
+    const std::uint64_t from = std::min(span.first, span.lo);
+    const std::uint64_t to = std::max({span.hi, span.first + 1, span.last + 1});
+    for (std::uint64_t at = from; at < to; at += 16) {
+      out.at.push_back(static_cast<std::uint32_t>(at));
+      for (std::uint64_t p = at; p < at + 16; ++p) {
+        const std::uint64_t weight = (p >= span.lo && p < span.hi ? fullAcross : 0) +
+                                     (p == span.first ? span.firstWeight : 0) +
+                                     (p == span.last ? span.lastWeight : 0);
+        out.weights.push_back(static_cast<std::uint16_t>(weight));
       }
-      sums[4 * j + k] += fullAcross * inner + span.firstWeight * plane[span.first] +
-                         span.lastWeight * plane[span.last];
     }
+    out.ends.push_back(static_cast<std::uint32_t>(out.at.size()));
   }
 }

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "imaging/SimdLevel.h"
 
@@ -127,6 +128,8 @@ struct TPlanarPixels {
   bool lowHalf = false;
   std::array<std::array<std::uint16_t, 64>, 4> words{};
   std::array<std::uint8_t, 4> shift{};
+  // How far on from a row the rows read after it lie: asked for as the row is read.
+  std::size_t ahead = 0;
 };
 
 // sums[k * planeStride + i] += channel k of pixel x + i of each of rows[0 .. count) (count 1 to
@@ -139,20 +142,63 @@ using TAddPlaneRowsKernel = void (*)(std::uint16_t* sums, std::size_t planeStrid
 using TExpandPlanesKernel = void (*)(std::uint8_t* out, std::size_t planeStride,
                                      const std::uint8_t* row, std::uint64_t x, std::size_t n,
                                      const TPlanarPixels& pixels);
-// As GatherSpans, for planes of `planeStride` values a channel.
-using TGatherPlanesKernel = void (*)(std::uint64_t* sums, const TSpan* spans, std::size_t count,
-                                     const std::uint32_t* planes, std::size_t channels,
-                                     std::size_t planeStride, std::uint64_t fullAcross,
-                                     std::uint64_t run);
+// A strip's spans as weights of 16 pixels at a time: chunk c weighs pixels at[c] .. at[c] + 15
+// by weights[16 * c ..] (0 past the span), span j's chunks end at ends[j].
+struct TSpanWeights {
+  std::vector<std::uint16_t> weights;
+  std::vector<std::uint32_t> at;
+  std::vector<std::uint32_t> ends;
+};
+// The weights of `count` spans, each below 2^15 (PlanarWeighsFit).
+void MakeSpanWeights(TSpanWeights& out, const TSpan* spans, std::size_t count,
+                     std::uint64_t fullAcross);
+// Planes are read 16 values from a chunk's first: this many past the last plane's strip.
+inline constexpr std::size_t kWeighPadding = 16;
+
+// For each span j: out[4 * j + k] = the span's values of channel k weighted across, for k <
+// channels (3 or 4), and 0 for k = 3 where there are 3: planes of sums of up to
+// kPlanarNarrowRows rows, or of one row's bytes. Weighs in 16-bit products summed in 32 bits,
+// which PlanarWeighsFit tells hold.
+using TWeighSumsKernel = void (*)(std::uint32_t* out, const TSpanWeights& spans,
+                                  const std::uint16_t* planes, std::size_t channels,
+                                  std::size_t planeStride);
+using TWeighBytesKernel = void (*)(std::uint32_t* out, const TSpanWeights& spans,
+                                   const std::uint8_t* planes, std::size_t channels,
+                                   std::size_t planeStride);
+// A strip of a screen row in planes, as its rows are weighed: the inner rows' sums `narrow`
+// (null where it has none) and what earlier sums of its inner rows came to weighed across
+// (`innerWeighed`, four per span; null where there were none), its first row weighed across
+// (four per span), and its last row's bytes (null where it has one row), to be weighed across
+// into `lastWeighed`.
+struct TPlanarStrip {
+  const std::uint16_t* narrow;
+  const std::uint64_t* innerWeighed;
+  const std::uint32_t* firstWeighed;
+  const std::uint8_t* last;
+  std::uint32_t* lastWeighed;
+  std::size_t channels;
+  std::size_t planeStride;
+};
+// For each span j and channel k (and 0 for k = 3 where there are 3): sums[4 * j + k] +=
+// weights.full * the inner rows weighed across + weights.first * firstWeighed[4 * j + k] +
+// weights.last * the last row weighed across.
+using TFinishPlanesKernel = void (*)(std::uint64_t* sums, const TSpanWeights& spans,
+                                     const TPlanarStrip& strip, TRowWeights weights);
 struct TPlanarKernels {
   TAddPlaneRowsKernel addRows;
   TExpandPlanesKernel expand;
-  TGatherPlanesKernel gather;
+  TWeighSumsKernel weighSums;
+  TWeighBytesKernel weighBytes;
+  TFinishPlanesKernel finish;
 };
+// Rows of bytes whose sums stay below 2^15, the products' signed words.
+inline constexpr int kPlanarNarrowRows = 128;
+// Whether the weights of a picture `width` pixels wide, shown `fullAcross` units a pixel, fit:
+// below 2^15 each, and a screen pixel's weighed sums of 128 rows of bytes below 2^32 (its
+// weights add up to the picture's width).
+inline bool PlanarWeighsFit(std::uint64_t width, std::uint64_t fullAcross) {
+  return fullAcross < (1u << 15) && width * 255 * kPlanarNarrowRows < (std::uint64_t{1} << 32);
+}
 // The planar kernels of `level` (which the processor must run), or null below the level that
 // has byte permutes: there the channels are converted a pixel at a time as before.
 const TPlanarKernels* PlanarKernels(TSimdLevel level) noexcept;
-// Its gather for sums in 64 bits (pictures of more than 16843009 rows), on every level.
-void GatherPlanes(std::uint64_t* sums, const TSpan* spans, std::size_t count,
-                  const std::uint64_t* planes, std::size_t channels, std::size_t planeStride,
-                  std::uint64_t fullAcross);

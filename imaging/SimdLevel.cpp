@@ -5,7 +5,7 @@ TSimdLevel DetectSimdLevel() noexcept {
   __builtin_cpu_init();
   if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") &&
       __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
-      __builtin_cpu_supports("avx512vbmi")) {
+      __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("gfni")) {
     return TSimdLevel::kAvx512;
   }
   if (__builtin_cpu_supports("avx2")) {

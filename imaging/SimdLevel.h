@@ -9,7 +9,7 @@ enum class TSimdLevel : std::uint8_t {
   kPortable,
   kSsse3,
   kAvx2,
-  kAvx512,  // with byte and word lanes and byte permutes (BW, VL, VBMI)
+  kAvx512,  // with byte and word lanes, byte permutes and bit-matrix products (BW, VL, VBMI, GFNI)
 };
 
 // The best level this processor runs.

@@ -46,14 +46,23 @@ const TTransformKernels& GetTransformKernels(TSimdLevel level) noexcept {
 #if defined(__x86_64__)
   static const TTransformKernels kSsse3 = Join(ssse3::kMirrorKernels, ssse3::kRotateKernels);
   static const TTransformKernels kAvx2 = Join(avx2::kMirrorKernels, avx2::kRotateKernels);
+  // AVX-512 has the packed formats' rotation of its own (the 1-bit merge by GFNI); the mirrors
+  // and the byte formats' rotation are AVX2's.
+  static const TTransformKernels kAvx512 = Join(avx2::kMirrorKernels, [] {
+    TRotateKernels rotate = avx2::kRotateKernels;
+    rotate.bits1 = avx512::kRotateKernels.bits1;
+    rotate.bits4 = avx512::kRotateKernels.bits4;
+    return rotate;
+  }());
   switch (level) {
     case TSimdLevel::kPortable:
       break;
     case TSimdLevel::kSsse3:
       return kSsse3;
     case TSimdLevel::kAvx2:
-    case TSimdLevel::kAvx512:  // the transforms have no body of their own for it
       return kAvx2;
+    case TSimdLevel::kAvx512:
+      return kAvx512;
   }
 #else
   static_cast<void>(level);

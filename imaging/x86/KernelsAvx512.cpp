@@ -1,7 +1,8 @@
 // The AVX-512 kernels: the stretched view's reduction of layouts whose channels are looked up,
-// 64 pixels at a time by byte and word permutes straight into the sums. CMakeLists.txt compiles
-// this file alone with AVX-512 (F, BW, VL, VBMI), so that its instructions are reached only
-// through PlanarKernels on a processor that has them.
+// 64 pixels at a time by byte and word permutes straight into the sums; and the rotation body
+// in 32-byte registers, whose 1-bit blocks transpose their bits by GFNI. CMakeLists.txt
+// compiles this file alone with AVX-512 (F, BW, VL, VBMI) and GFNI, so that its instructions
+// are reached only through PlanarKernels and GetTransformKernels on a processor that has them.
 
 // GCC 12 takes the intrinsics' undefined inputs (_mm512_undefined_*) for uninitialised ones.
 #if defined(__GNUC__) && !defined(__clang__)
@@ -115,14 +116,20 @@ void AddIndexRowsOf(std::uint16_t* sums, std::size_t planeStride, const std::uin
                                 LoadTable(pixels.bytes[2].data())};
   for (std::size_t i = 0; i < n; i += kBlock) {
     TByteSums channel[3];
+    // Rows read side by side defeat the hardware prefetchers: each row's line a group of rows
+    // below is asked for into the second-level cache as it is read. Unrolled, the sums stay in
+    // their registers from row to row (rolled up, GCC copies them on every row).
+#pragma GCC unroll 4
     for (int r = 0; r < count; ++r) {
       const std::uint8_t* row = rows[r];
       if constexpr (kIndices == TIndices::kNibbles) {
+        _mm_prefetch(reinterpret_cast<const char*>(row + (x + i) / 2 + pixels.ahead), _MM_HINT_T1);
         const __m512i indices = Nibbles(row + (x + i) / 2, n - i);
         for (std::size_t k = 0; k < 3; ++k) {
           channel[k].Add(_mm512_permutexvar_epi8(indices, tables[k].quarter[0]));
         }
       } else {
+        _mm_prefetch(reinterpret_cast<const char*>(row + x + i + pixels.ahead), _MM_HINT_T1);
         const __m512i indices = _mm512_maskz_loadu_epi8(FirstLanes(n - i), row + x + i);
         const __mmask64 high = _mm512_movepi8_mask(indices);
         for (std::size_t k = 0; k < 3; ++k) {
@@ -172,6 +179,10 @@ void LookPixels(__m512i (&out)[kChannels], const TWordTable (&tables)[kChannels]
   }
 }
 
+// How far ahead along each row its lines are asked for, into L2: the processor's own prefetcher
+// falls behind on several rows read in turn while the permutes keep it busy.
+constexpr std::size_t kWordsAhead = 2048;
+
 template <std::size_t kChannels>
 void AddWordRowsOf(std::uint16_t* sums, std::size_t planeStride, const std::uint8_t* const* rows,
                    int count, std::uint64_t x, std::size_t n, const TPlanarPixels& pixels,
@@ -188,6 +199,9 @@ void AddWordRowsOf(std::uint16_t* sums, std::size_t planeStride, const std::uint
     }
     for (int r = 0; r < count; ++r) {
       const std::uint8_t* row = rows[r] + 2 * (x + i);
+      // A prefetch never faults, so it may reach past the row.
+      _mm_prefetch(reinterpret_cast<const char*>(row) + kWordsAhead, _MM_HINT_T1);
+      _mm_prefetch(reinterpret_cast<const char*>(row) + kWordsAhead + 64, _MM_HINT_T1);
       __m512i values[kChannels];
       LookPixels(values, tables, _mm512_maskz_loadu_epi16(FirstWords(n - i), row));
       for (std::size_t k = 0; k < kChannels; ++k) {
@@ -265,52 +279,182 @@ void ExpandPlanes(std::uint8_t* out, std::size_t planeStride, const std::uint8_t
 }
 
 // The sums of a, b, c and d, in that order.
-__m128i SumsOfFour(__m512i a, __m512i b, __m512i c, __m512i d) {
-  const __m512i ab = _mm512_add_epi32(_mm512_unpacklo_epi32(a, b), _mm512_unpackhi_epi32(a, b));
-  const __m512i cd = _mm512_add_epi32(_mm512_unpacklo_epi32(c, d), _mm512_unpackhi_epi32(c, d));
-  const __m512i all =
-      _mm512_add_epi32(_mm512_unpacklo_epi64(ab, cd), _mm512_unpackhi_epi64(ab, cd));
-  const __m256i half =
-      _mm256_add_epi32(_mm512_castsi512_si256(all), _mm512_extracti64x4_epi64(all, 1));
-  return _mm_add_epi32(_mm256_castsi256_si128(half), _mm256_extracti128_si256(half, 1));
+__m128i SumsOfFour(__m256i a, __m256i b, __m256i c, __m256i d) {
+  const __m256i ab = _mm256_add_epi32(_mm256_unpacklo_epi32(a, b), _mm256_unpackhi_epi32(a, b));
+  const __m256i cd = _mm256_add_epi32(_mm256_unpacklo_epi32(c, d), _mm256_unpackhi_epi32(c, d));
+  const __m256i all =
+      _mm256_add_epi32(_mm256_unpacklo_epi64(ab, cd), _mm256_unpackhi_epi64(ab, cd));
+  return _mm_add_epi32(_mm256_castsi256_si128(all), _mm256_extracti128_si256(all, 1));
 }
 
-// Each span's inner values of every plane at once, 16 a load, summed in 32 bits (`run` of
-// them stay below 2^32).
-void GatherPlanes(std::uint64_t* sums, const TSpan* spans, std::size_t count,
-                  const std::uint32_t* planes, std::size_t channels, std::size_t planeStride,
-                  std::uint64_t fullAcross, std::uint64_t run) {
-  const std::uint32_t* plane[4] = {planes, planes + planeStride, planes + 2 * planeStride,
-                                   planes + (channels == 4 ? 3 : 2) * planeStride};
+// 16 values of a plane from `at`, as words.
+__m256i Values(const std::uint16_t* plane, std::uint32_t at) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(plane + at));
+}
+
+__m256i Values(const std::uint8_t* plane, std::uint32_t at) {
+  return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(plane + at)));
+}
+
+// Each span's values weighed 16 at a time by word multiplications that add pairs.
+template <class TValue>
+void WeighOf(std::uint32_t* out, const TSpanWeights& spans, const TValue* planes,
+             std::size_t channels, std::size_t planeStride) {
+  const TValue* plane[3] = {planes, planes + planeStride, planes + 2 * planeStride};
+  const TValue* alpha = planes + 3 * planeStride;
+  const std::uint16_t* weights = spans.weights.data();
+  const std::uint32_t* at = spans.at.data();
+  std::uint32_t c = 0;
+  for (std::size_t j = 0; j < spans.ends.size(); ++j) {
+    __m256i sums[4] = {_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256(),
+                       _mm256_setzero_si256()};
+    for (; c < spans.ends[j]; ++c) {
+      const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights + 16 * c));
+      for (std::size_t k = 0; k < 3; ++k) {
+        sums[k] = _mm256_add_epi32(sums[k], _mm256_madd_epi16(Values(plane[k], at[c]), w));
+      }
+      if (channels == 4) {
+        sums[3] = _mm256_add_epi32(sums[3], _mm256_madd_epi16(Values(alpha, at[c]), w));
+      }
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * j),
+                     SumsOfFour(sums[0], sums[1], sums[2], sums[3]));
+  }
+}
+
+void WeighSums(std::uint32_t* out, const TSpanWeights& spans, const std::uint16_t* planes,
+               std::size_t channels, std::size_t planeStride) {
+  WeighOf(out, spans, planes, channels, planeStride);
+}
+
+void WeighBytes(std::uint32_t* out, const TSpanWeights& spans, const std::uint8_t* planes,
+                std::size_t channels, std::size_t planeStride) {
+  WeighOf(out, spans, planes, channels, planeStride);
+}
+
+// a * b for 64-bit lanes a and b < 2^32.
+__m256i Multiplied(__m256i a, __m256i b) {
+  return _mm256_add_epi64(_mm256_mul_epu32(a, b),
+                          _mm256_slli_epi64(_mm256_mul_epu32(_mm256_srli_epi64(a, 32), b), 32));
+}
+
+// The sums of v[0] .. v[7], in that order.
+__m256i SumsOfEight(const __m256i (&v)[8]) {
+  const auto half = [&v](int i) {
+    const __m256i ab = _mm256_add_epi32(_mm256_unpacklo_epi32(v[i], v[i + 1]),
+                                        _mm256_unpackhi_epi32(v[i], v[i + 1]));
+    const __m256i cd = _mm256_add_epi32(_mm256_unpacklo_epi32(v[i + 2], v[i + 3]),
+                                        _mm256_unpackhi_epi32(v[i + 2], v[i + 3]));
+    return _mm256_add_epi32(_mm256_unpacklo_epi64(ab, cd), _mm256_unpackhi_epi64(ab, cd));
+  };
+  const __m256i low = half(0);
+  const __m256i high = half(4);
+  return _mm256_add_epi32(_mm256_permute2x128_si256(low, high, 0x20),
+                          _mm256_permute2x128_si256(low, high, 0x31));
+}
+
+// Inner rows and the last row weighed across at once, sharing each span's weights and one
+// folding of the products, then the span's four columns weighed down.
+template <bool kInner, bool kLast, std::size_t kChannels>
+void FinishOf(std::uint64_t* sums, const TSpanWeights& spans, const TPlanarStrip& strip,
+              TRowWeights weights) {
+  // Copied, so that the stores into the sums do not make the compiler read them again.
+  const TPlanarStrip s = strip;
+  const std::uint16_t* weightsOf = spans.weights.data();
+  const std::uint32_t* at = spans.at.data();
+  const std::uint32_t* ends = spans.ends.data();
+  const std::size_t count = spans.ends.size();
+  const __m256i full = _mm256_set1_epi64x(static_cast<long long>(weights.full));
+  const __m256i first = _mm256_set1_epi64x(static_cast<long long>(weights.first));
+  const __m256i last = _mm256_set1_epi64x(static_cast<long long>(weights.last));
+  const auto add = [&](__m256i(&parts)[8], std::uint32_t c) {
+    const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weightsOf + 16 * c));
+#pragma GCC unroll 4
+    for (std::size_t k = 0; k < kChannels; ++k) {
+      if constexpr (kInner) {
+        parts[k] = _mm256_add_epi32(
+            parts[k], _mm256_madd_epi16(Values(s.narrow + k * s.planeStride, at[c]), w));
+      }
+      if constexpr (kLast) {
+        parts[4 + k] = _mm256_add_epi32(
+            parts[4 + k], _mm256_madd_epi16(Values(s.last + k * s.planeStride, at[c]), w));
+      }
+    }
+  };
+  std::uint32_t c = 0;
   for (std::size_t j = 0; j < count; ++j) {
-    const TSpan& span = spans[j];
-    __m512i part[4] = {_mm512_setzero_si512(), _mm512_setzero_si512(), _mm512_setzero_si512(),
-                       _mm512_setzero_si512()};
-    std::uint64_t inner[4] = {};
-    for (std::uint64_t p = span.lo; p < span.hi;) {
-      const std::uint64_t take =
-          std::min<std::uint64_t>(std::min<std::uint64_t>(16, run), span.hi - p);
-      const auto lanes = static_cast<__mmask16>((1u << take) - 1);
-      for (std::size_t k = 0; k < 4; ++k) {
-        part[k] = _mm512_maskz_loadu_epi32(lanes, plane[k] + p);
-      }
-      alignas(16) std::uint32_t four[4];
-      _mm_store_si128(reinterpret_cast<__m128i*>(four),
-                      SumsOfFour(part[0], part[1], part[2], part[3]));
-      for (std::size_t k = 0; k < 4; ++k) {
-        inner[k] += four[k];
-      }
-      p += take;
+    __m256i parts[8];
+    for (__m256i& part : parts) {
+      part = _mm256_setzero_si256();
     }
-    for (std::size_t k = 0; k < channels; ++k) {
-      sums[4 * j + k] += fullAcross * inner[k] + span.firstWeight * plane[k][span.first] +
-                         span.lastWeight * plane[k][span.last];
+    add(parts, c++);
+    for (; c < ends[j]; ++c) {
+      add(parts, c);
     }
+    const __m256i across = SumsOfEight(parts);
+    __m256i total = _mm256_mul_epu32(_mm256_cvtepu32_epi64(_mm_loadu_si128(
+                                         reinterpret_cast<const __m128i*>(s.firstWeighed + 4 * j))),
+                                     first);
+    if constexpr (kInner) {
+      total = _mm256_add_epi64(
+          total, _mm256_mul_epu32(_mm256_cvtepu32_epi64(_mm256_castsi256_si128(across)), full));
+    }
+    if (s.innerWeighed != nullptr) {
+      total = _mm256_add_epi64(
+          total,
+          Multiplied(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(s.innerWeighed + 4 * j)),
+                     full));
+    }
+    if constexpr (kLast) {
+      const __m128i lastAcross = _mm256_extracti128_si256(across, 1);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(s.lastWeighed + 4 * j), lastAcross);
+      total = _mm256_add_epi64(total, _mm256_mul_epu32(_mm256_cvtepu32_epi64(lastAcross), last));
+    }
+    auto* out = reinterpret_cast<__m256i*>(sums + 4 * j);
+    _mm256_storeu_si256(out, _mm256_add_epi64(_mm256_loadu_si256(out), total));
+  }
+}
+
+template <std::size_t kChannels>
+void FinishPlanesOf(std::uint64_t* sums, const TSpanWeights& spans, const TPlanarStrip& strip,
+                    TRowWeights weights) {
+  if (strip.narrow != nullptr) {
+    if (strip.last != nullptr) {
+      FinishOf<true, true, kChannels>(sums, spans, strip, weights);
+    } else {
+      FinishOf<true, false, kChannels>(sums, spans, strip, weights);
+    }
+  } else if (strip.last != nullptr) {
+    FinishOf<false, true, kChannels>(sums, spans, strip, weights);
+  } else {
+    FinishOf<false, false, kChannels>(sums, spans, strip, weights);
+  }
+}
+
+void FinishPlanes(std::uint64_t* sums, const TSpanWeights& spans, const TPlanarStrip& strip,
+                  TRowWeights weights) {
+  if (strip.channels == 4) {
+    FinishPlanesOf<4>(sums, spans, strip, weights);
+  } else {
+    FinishPlanesOf<3>(sums, spans, strip, weights);
   }
 }
 
 }  // namespace
 
-const TPlanarKernels kPlanarKernels = {AddPlaneRows, ExpandPlanes, GatherPlanes};
+const TPlanarKernels kPlanarKernels = {AddPlaneRows, ExpandPlanes, WeighSums, WeighBytes,
+                                       FinishPlanes};
 
 }  // namespace avx512
+
+#define FLIPSIDE_SIMD_LEVEL avx512
+#include "imaging/x86/Vectors128.h"
+#include "imaging/x86/Vectors256.h"
+
+namespace avx512 {
+namespace {
+using TVectors = TVectorList<TVec32, TVec16, TVec8>;
+}  // namespace
+}  // namespace avx512
+
+#include "imaging/x86/RotateBody.h"

@@ -321,6 +321,15 @@ void FlipRowsSimd(TPlane plane, std::int32_t height, size_t rowBytes) {
   }
 }
 
+// `bytes` bytes from src to dst, streamed or through the caches.
+void WriteSpan(uint8_t* dst, const uint8_t* src, size_t bytes, bool stream) {
+  if (stream) {
+    StreamSpan(dst, src, bytes);
+  } else {
+    std::memcpy(dst, src, bytes);
+  }
+}
+
 // The copy of a shared picture and its flip in one pass: each target row written once, from
 // the source row it mirrors, streamed past the caches for a large picture. The source is read
 // top down, as a memcpy reads, which the hardware prefetchers follow; the target rows are

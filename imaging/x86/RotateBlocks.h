@@ -190,6 +190,19 @@ struct TPackedBlock {
     for (size_t r = 0; r < kGroup; ++r) {
       v[r] = W::Load(src + r * srcStride);
     }
+#if defined(__GFNI__)
+    if constexpr (Bits == 1) {
+      // Interleaved, each 8 bytes hold one byte column of the 8 rows, top row first, whose
+      // 8 x 8 bits one instruction transposes into the columns' target bytes, in order: a
+      // quarter of the instructions of the exchanges below.
+      TransposeLanes<W, 1, kGroup>(v);
+      for (size_t j = 0; j < kGroup; ++j) {
+        v[j] = W::TransposeBits(v[j]);
+      }
+      StoreMerged<W>(v, dst);
+      return;
+    }
+#endif
     // Row r and row r + d exchange the blocks of s bits that lie off the diagonal: the lower
     // block of each 2s bits of row r with the upper one of row r + d.
     ExchangeBits<W, 4, 0x0F>(v);
@@ -200,6 +213,11 @@ struct TPackedBlock {
     // Register k now holds pixel column k of every byte's kGroup columns; interleaved, the
     // columns are in order, 16 bytes of each register per lane.
     TransposeLanes<W, 1, kGroup>(v);
+    StoreMerged<W>(v, dst);
+  }
+
+  template <typename W>
+  static void StoreMerged(const typename W::TReg (&v)[kGroup], uint8_t* dst) {
     for (size_t l = 0; l < W::kLanes; ++l) {
       for (size_t j = 0; j < kGroup; ++j) {
         W::StoreLane(dst + l * 16 * kGroup + 16 * j, v[j], l);

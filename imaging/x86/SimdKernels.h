@@ -22,9 +22,12 @@ extern const TMirrorKernels kMirrorKernels;
 extern const TRotateKernels kRotateKernels;
 }  // namespace avx2
 
-// AVX-512 with byte permutes: only the stretched view's reduction of looked-up channels.
+// AVX-512 with byte permutes and GFNI: the stretched view's reduction of looked-up channels, and
+// the rotation, whose 1-bit blocks transpose their bits by GFNI (GetTransformKernels takes its
+// packed formats alone).
 namespace avx512 {
 extern const TPlanarKernels kPlanarKernels;
+extern const TRotateKernels kRotateKernels;
 }  // namespace avx512
 
 #endif

@@ -35,14 +35,5 @@ void StreamSpan(uint8_t* dst, const uint8_t* src, size_t bytes) {
   std::memcpy(dst + k, src + k, bytes - k);
 }
 
-// `bytes` bytes from src to dst, streamed or through the caches.
-void WriteSpan(uint8_t* dst, const uint8_t* src, size_t bytes, bool stream) {
-  if (stream) {
-    StreamSpan(dst, src, bytes);
-  } else {
-    std::memcpy(dst, src, bytes);
-  }
-}
-
 }  // namespace
 }  // namespace FLIPSIDE_SIMD_LEVEL

@@ -187,6 +187,15 @@ struct TVec16 : TVectorOps<16> {
       Put<Streamed, TVec16>(p + 16 * k, v[k]);
     }
   }
+#if defined(__GFNI__)
+  // Each 8 bytes taken as 8 x 8 bits, byte r their row r, transposed: byte k of the result
+  // holds bit 7 - k of each of the 8 bytes, that of the first in its top bit.
+  static TReg TransposeBits(TReg v) {
+    return _mm_gf2p8affine_epi64_epi8(_mm_set1_epi64x(kBitColumns), v, 0);
+  }
+  // The matrix product's other factor: byte k holds bit 7 - k alone.
+  static constexpr long long kBitColumns = 0x0102040810204080;
+#endif
 };
 
 // The lower 8 bytes of a 16-byte register, loaded and stored alone, for the ends of rows; the

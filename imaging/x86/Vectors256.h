@@ -67,6 +67,11 @@ struct TVec32 : TVectorOps<32> {
     Put<Streamed, TVec32>(p + 32, _mm256_permute2x128_si256(v[2], v[0], 0x21));
     Put<Streamed, TVec32>(p + 64, _mm256_permute2x128_si256(v[1], v[2], 0x20));
   }
+#if defined(__GFNI__)
+  static TReg TransposeBits(TReg v) {
+    return _mm256_gf2p8affine_epi64_epi8(_mm256_set1_epi64x(TVec16::kBitColumns), v, 0);
+  }
+#endif
 };
 
 }  // namespace

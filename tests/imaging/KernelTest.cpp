@@ -287,18 +287,26 @@ TEST_P(KernelTest, RotateIntoWholeCacheLinesMatchesThePortableKernel) {
   }
 }
 
+bool SameKernels(const TPixelKernels& a, const TPixelKernels& b) {
+  return a.reverse == b.reverse && a.copyReversed == b.copyReversed && a.rotate == b.rotate;
+}
+
 std::vector<std::tuple<TSimdLevel, int>> AllCases() {
   std::vector<std::tuple<TSimdLevel, int>> cases;
   const TTransformKernels* previous = &GetTransformKernels(TSimdLevel::kPortable);
   for (const TSimdLevel level : SupportedSimdLevels()) {
-    // A level without transform kernels of its own runs those of the level below.
-    if (&GetTransformKernels(level) == previous) {
+    // A level without transform kernels of its own runs those of the level below, and one with
+    // some of its own runs those of the level below for the other formats.
+    const TTransformKernels& kernels = GetTransformKernels(level);
+    if (&kernels == previous) {
       continue;
     }
-    previous = &GetTransformKernels(level);
     for (const int bits : kBitsPerPixel) {
-      cases.emplace_back(level, bits);
+      if (!SameKernels(kernels.ForBits(bits), previous->ForBits(bits))) {
+        cases.emplace_back(level, bits);
+      }
     }
+    previous = &kernels;
   }
   return cases;
 }

@@ -390,7 +390,9 @@ TBitmap MakeLookedUp(const TLookedUp& layout, TSize size, std::uint64_t seed) {
 // processor can: every level gives exactly the rows the portable one gives, and those match the
 // reference. Palettes of every size, with indices past them; 16-bit masks of every kind the
 // row converter reads (5-5-5, 5-6-5, alpha, a missing colour, channels high in the word, one
-// too wide for a table of 64); rows around whole blocks of 64 pixels, and wider than a strip.
+// too wide for a table of 64); rows around whole blocks of 64 pixels, and wider than a strip;
+// screen rows of just over and of several times the rows whose sums are weighed across at once;
+// screen rows and pictures too wide for weights in planes.
 TEST(PictureScaler, EveryLevelGivesTheSameRowsForLookedUpChannels) {
   const TLookedUp kLookedUp[] = {
       {"8 bits, 256 colours", TPixelFormat::pf8bit, 256, {}},
@@ -408,8 +410,10 @@ TEST(PictureScaler, EveryLevelGivesTheSameRowsForLookedUpChannels) {
       {"10-bit red", TPixelFormat::pfCustom, 0, {0xFFC0, 0x0038, 0x0007, 0}},
   };
   const TScaling kSizes[] = {
-      {{}, {63, 9}, {20, 4}},   {{}, {64, 40}, {7, 3}}, {{}, {65, 17}, {64, 17}},
-      {{}, {130, 300}, {3, 7}}, {{}, {5, 3}, {40, 11}}, {{}, {22001, 3}, {70, 2}},
+      {{}, {63, 9}, {20, 4}},     {{}, {64, 40}, {7, 3}},   {{}, {65, 17}, {64, 17}},
+      {{}, {130, 300}, {3, 7}},   {{}, {5, 3}, {40, 11}},   {{}, {22001, 3}, {70, 2}},
+      {{}, {40, 390}, {6, 3}},    {{}, {70, 1000}, {5, 3}}, {{}, {5, 3}, {33000, 2}},
+      {{}, {140000, 2}, {30, 1}},
   };
   const std::vector<TSimdLevel> levels = SupportedSimdLevels();
   for (const TLookedUp& layout : kLookedUp) {
