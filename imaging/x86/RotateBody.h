@@ -384,7 +384,19 @@ void RotateBlocks(TConstPlane source, TPlane target, size_t width, size_t blocke
 // through a stage of a few lines, every line streamed whole. Measured against the staged
 // tiles below at 8192 x 8192, this took 0.6 to 0.8 of their time: those tiles staged in the
 // second-level cache and read their source rows there.
+//
+// A slab gives each target row RunLines whole lines. Target lines written one to a row, each
+// far from the last, cost more than the shorter source runs of taller slabs where a line takes
+// few source rows: measured at 8192 x 8192, interleaved, 32-bit pixels took 0.75 to 0.85 of
+// the time in slabs of two lines, and 8-bit ones 0.8 to 0.85 in slabs of four, read in chunks
+// of 128 KiB from the second-level cache (two lines: 0.9). 16-bit pixels gained nothing, and
+// 24-bit ones, three lines to a row already, lost.
 template <typename Block>
+constexpr size_t kRunLines = Block::kBits == 8    ? 4
+                             : Block::kBits == 32 ? 2
+                                                  : 1;
+
+template <typename Block, size_t RunLines>
 struct TLineSlab {
   static constexpr size_t kPixelBytes = Block::kBits / 8;
   // The fewest of n, a multiple of `step`, with n pixels in whole cache lines.
@@ -395,50 +407,80 @@ struct TLineSlab {
     }
     return n;
   }
-  static constexpr size_t kRows = InWholeLines(Block::kRows);
+  static constexpr size_t kRows = InWholeLines(Block::kRows) * RunLines;
   static constexpr size_t kRunBytes = kRows * kPixelBytes;
-  // About 32 KiB of source per chunk, whole lines of each row and whole blocks: smaller
-  // chunks read too little of each row at a time, larger ones leave the first-level cache.
+  // About 32 KiB of source per chunk, whole lines of each row and whole blocks: smaller chunks
+  // read too little of each row at a time, larger ones leave the first-level cache. Slabs of
+  // two lines took up to 1.1 times as long with 32 as with 24; those of four read too little
+  // of each row for either, and go in 128 KiB from the second-level cache.
+  static constexpr size_t kChunkBytes = RunLines >= 4  ? 128 << 10
+                                        : RunLines > 1 ? 24 << 10
+                                                       : 32 << 10;
   static constexpr size_t kGroup = InWholeLines(Block::kColumns);
   static constexpr size_t kChunkColumns =
-      kGroup * Max(1, ((32 << 10) / kRows + kGroup * kPixelBytes - 1) / (kGroup * kPixelBytes));
-  static constexpr size_t kChunkStride =
+      kGroup * Max(1, (kChunkBytes / kRows + kGroup * kPixelBytes - 1) / (kGroup * kPixelBytes));
+  static constexpr size_t kLinedStride =
       ((kChunkColumns + Block::kReadSlack) * kPixelBytes + 63) / 64 * 64;
+  // Rows of a chunk read from the second-level cache lie an odd number of lines apart, so that
+  // the rows of a block fall in different sets of the first and keep the lines that the next
+  // blocks read.
+  static constexpr bool kInSecond = kChunkBytes > (32 << 10);
+  static constexpr size_t kChunkStride =
+      kLinedStride + (kInSecond && kLinedStride / 64 % 2 == 0 ? 64 : 0);
   static constexpr size_t kStageStride = (kRunBytes + Block::kStageSlack + 63) / 64 * 64;
-
-  // Whether the target's rows suit: whole lines, written past the caches.
-  static bool Suits(TPlane target, size_t width) {
-    return target.stride * width >= kStreamFromBytes && target.stride % 64 == 0 &&
-           reinterpret_cast<std::uintptr_t>(target.rows) % 64 == 0;
-  }
 };
 
-// The whole slabs of the picture: source columns [0, blockedWidth) of rows [0, blockedHeight),
-// blockedHeight a multiple of the slab's rows.
-template <typename Block>
-void RotateLines(TConstPlane source, TPlane target, size_t width, size_t blockedWidth,
-                 size_t blockedHeight) {
-  using Slab = TLineSlab<Block>;
+// Whether the target's rows suit the slabs: whole lines, written past the caches.
+bool RowsOnLines(TPlane target, size_t width) {
+  return target.stride * width >= kStreamFromBytes && target.stride % 64 == 0 &&
+         reinterpret_cast<std::uintptr_t>(target.rows) % 64 == 0;
+}
+
+// `bytes` bytes from src to dst, whole cache lines through registers. GCC compiles a memcpy of
+// a length it does not know here into rep movsq, which took about half of the work on a slab
+// of 8-bit pixels in the caches: at 8192 x 8192 the rotation took 1.1 to 1.15 times as long.
+void CopyThroughRegisters(uint8_t* dst, const uint8_t* src, size_t bytes) {
+  using W = TVectors::TWidest;
+  constexpr size_t kPerLine = 64 / W::kBytes;
+  size_t k = 0;
+  for (; k + 64 <= bytes; k += 64) {
+    typename W::TReg line[kPerLine];
+    for (size_t j = 0; j < kPerLine; ++j) {
+      line[j] = W::Load(src + k + j * W::kBytes);
+    }
+    for (size_t j = 0; j < kPerLine; ++j) {
+      W::Store(dst + k + j * W::kBytes, line[j]);
+    }
+  }
+  std::memcpy(dst + k, src + k, bytes - k);
+}
+
+// The whole slabs of source columns [0, blockedWidth) from row y0 to row y1, y1 - y0 a
+// multiple of the slab's rows.
+template <typename Block, size_t RunLines>
+void RotateLines(TConstPlane source, TPlane target, size_t width, size_t blockedWidth, size_t y0,
+                 size_t y1) {
+  using Slab = TLineSlab<Block, RunLines>;
   using W = TVectors::TWidest;
   constexpr size_t kPixelBytes = Slab::kPixelBytes;
   alignas(64) uint8_t chunk[Slab::kRows * Slab::kChunkStride];
   alignas(64) uint8_t stage[Block::kColumns * Slab::kStageStride];
   const size_t chunks = (blockedWidth + Slab::kChunkColumns - 1) / Slab::kChunkColumns;
-  for (size_t y0 = 0; y0 < blockedHeight; y0 += Slab::kRows) {
-    const uint8_t* const slab = source.rows + y0 * source.stride;
+  for (size_t top = y0; top < y1; top += Slab::kRows) {
+    const uint8_t* const slab = source.rows + top * source.stride;
     for (size_t x0 = 0; x0 < blockedWidth; x0 += Slab::kChunkColumns) {
       const size_t columns = Min(Slab::kChunkColumns, blockedWidth - x0);
       const size_t bytes = (columns + Block::kReadSlack) * kPixelBytes;
       for (size_t r = 0; r < Slab::kRows; ++r) {
-        std::memcpy(chunk + r * Slab::kChunkStride, slab + r * source.stride + x0 * kPixelBytes,
-                    bytes);
+        CopyThroughRegisters(chunk + r * Slab::kChunkStride,
+                             slab + r * source.stride + x0 * kPixelBytes, bytes);
       }
       // The chunk after next, in this slab or the one below: one chunk ahead left 24-bit
       // pixels 1.4 times as slow, and the others up to 1.1.
-      const size_t ahead = y0 / Slab::kRows * chunks + x0 / Slab::kChunkColumns + 2;
-      const size_t aheadY = ahead / chunks * Slab::kRows;
+      const size_t ahead = (top - y0) / Slab::kRows * chunks + x0 / Slab::kChunkColumns + 2;
+      const size_t aheadY = y0 + ahead / chunks * Slab::kRows;
       const size_t aheadX = ahead % chunks * Slab::kChunkColumns;
-      const bool inside = aheadY < blockedHeight;
+      const bool inside = aheadY < y1;
       TPrefetcher<false> prefetcher(
           inside ? source.rows + aheadY * source.stride + aheadX * kPixelBytes : source.rows,
           source.stride, Min(Slab::kChunkColumns, blockedWidth - aheadX) * kPixelBytes,
@@ -450,7 +492,7 @@ void RotateLines(TConstPlane source, TPlane target, size_t width, size_t blocked
                            stage + b * kPixelBytes, Slab::kStageStride);
         }
         uint8_t* row =
-            target.rows + (width - x0 - x - Block::kColumns) * target.stride + y0 * kPixelBytes;
+            target.rows + (width - x0 - x - Block::kColumns) * target.stride + top * kPixelBytes;
         for (size_t k = 0; k < Block::kColumns; ++k, row += target.stride) {
           const uint8_t* staged = stage + k * Slab::kStageStride;
           for (size_t j = 0; j < Slab::kRunBytes; j += W::kBytes) {
@@ -461,6 +503,22 @@ void RotateLines(TConstPlane source, TPlane target, size_t width, size_t blocked
     }
   }
   _mm_sfence();
+}
+
+// Slabs of RunLines lines from row y0 down, then of half as many in what rows they leave, and
+// so on to one line; returns the row below the last slab.
+template <typename Block, size_t RunLines>
+size_t RotateSlabs(TConstPlane source, TPlane target, size_t width, size_t blockedWidth, size_t y0,
+                   size_t height) {
+  constexpr size_t kRows = TLineSlab<Block, RunLines>::kRows;
+  const size_t y1 = y0 + (height - y0) / kRows * kRows;
+  if (y1 > y0) {
+    RotateLines<Block, RunLines>(source, target, width, blockedWidth, y0, y1);
+  }
+  if constexpr (RunLines > 1) {
+    return RotateSlabs<Block, RunLines / 2>(source, target, width, blockedWidth, y1, height);
+  }
+  return y1;
 }
 
 // The leading `bits` bits of `bytes` into out, keeping the rest of out's last byte.
@@ -560,11 +618,10 @@ void Rotate(TConstPlane source, TPlane target, std::int32_t width, std::int32_t 
   const size_t blockedWidth =
       w > Block::kReadSlack ? (w - Block::kReadSlack) / Block::kColumns * Block::kColumns : 0;
   if constexpr (Block::kBits >= 8) {
-    using Slab = TLineSlab<Block>;
-    if (Slab::Suits(target, w)) {
-      const size_t slabbedHeight = h / Slab::kRows * Slab::kRows;
-      RotateLines<Block>(source, target, w, blockedWidth, slabbedHeight);
-      RotateEdges<Block::kBits>(source, target, w, h, blockedWidth, slabbedHeight);
+    if (RowsOnLines(target, w)) {
+      const size_t slabbed =
+          RotateSlabs<Block, kRunLines<Block>>(source, target, w, blockedWidth, 0, h);
+      RotateEdges<Block::kBits>(source, target, w, h, blockedWidth, slabbed);
       return;
     }
   }

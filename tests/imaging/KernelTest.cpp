@@ -270,7 +270,8 @@ TEST_P(KernelTest, RotateMatchesThePortableKernel) {
 }
 
 // Target rows on cache lines, streamed: sides that leave part of a chunk of columns and of a
-// slab of rows (up to 63 rows), and sides that fill them.
+// slab of rows (up to 255 rows, among them the shorter slabs below the tallest), and sides
+// that fill them.
 TEST_P(KernelTest, RotateIntoWholeCacheLinesMatchesThePortableKernel) {
   const std::int32_t side = (Bits() == 1    ? 5811
                              : Bits() == 4  ? 2897
