@@ -58,6 +58,10 @@ class TByteSource {
   // The planar kernels and what they read, where this layout has them; else null.
   const TPlanarKernels* PlanarKernelsOf() const { return planarKernels_; }
   const TPlanarPixels& Planar() const { return planar_; }
+  bool PlanarIndices() const {
+    return planar_.kind == TPlanarPixels::TKind::kIndices8 ||
+           planar_.kind == TPlanarPixels::TKind::kIndices4;
+  }
 
   std::size_t Channels() const { return channels_; }
   bool Raw() const { return form_ == TForm::kRaw; }
@@ -173,6 +177,10 @@ class TByteReducer final : public TReducer {
         std::min(static_cast<std::uint64_t>(bitmap.Width()), StripPixels());
     // Planes of whole blocks of the planar kernels.
     planeStride_ = static_cast<std::size_t>(planar_ != nullptr ? (pixels + 63) / 64 * 64 : pixels);
+    // The index kernels take a screen row's inner rows in one call, and store their sums once.
+    if (planar_ != nullptr && source_.PlanarIndices()) {
+      planarGroup_ = kPlanarNarrowRows;
+    }
     const std::size_t bytes = planeStride_ * channels_;
     narrow_.assign(bytes + (planar_ != nullptr ? kWeighPadding : 0), 0);
     if (planar_ != nullptr) {
@@ -207,8 +215,15 @@ class TByteReducer final : public TReducer {
 
   void AddRow(std::uint64_t s, TRole role) override {
     if (role == TRole::kInner) {
+      if (planar_ != nullptr) {
+        planarRows_[static_cast<std::size_t>(pending_)] = Row(s);
+        if (++pending_ == planarGroup_) {
+          AddPending();
+        }
+        return;
+      }
       pending_rows_[static_cast<std::size_t>(pending_)] =
-          planar_ != nullptr ? Row(s) : Bytes(s, kBorderSlots + static_cast<std::size_t>(pending_));
+          Bytes(s, kBorderSlots + static_cast<std::size_t>(pending_));
       if (++pending_ == kByteRowsAtOnce) {
         AddPending();
       }
@@ -342,7 +357,7 @@ class TByteReducer final : public TReducer {
       if (narrowRows_ + pending_ > kPlanarNarrowRows) {
         WeighNarrow();
       }
-      planar_->addRows(narrow_.data(), planeStride_, pending_rows_.data(), pending_, x0_,
+      planar_->addRows(narrow_.data(), planeStride_, planarRows_.data(), pending_, x0_,
                        static_cast<std::size_t>(n_), source_.Planar(), narrowRows_ == 0);
       narrowRows_ += pending_;
       pending_ = 0;
@@ -373,6 +388,8 @@ class TByteReducer final : public TReducer {
   std::array<std::vector<std::uint32_t>, kBorderSlots + kByteRowsAtOnce> buffers_;
   std::array<THeld, kBorderSlots> held_;
   std::array<const std::uint8_t*, kByteRowsAtOnce> pending_rows_{};
+  std::array<const std::uint8_t*, kPlanarNarrowRows> planarRows_{};
+  int planarGroup_ = kByteRowsAtOnce;
   int pending_ = 0;
   std::vector<std::uint16_t> narrow_;
   int narrowRows_ = 0;

@@ -133,7 +133,7 @@ struct TPlanarPixels {
 };
 
 // sums[k * planeStride + i] += channel k of pixel x + i of each of rows[0 .. count) (count 1 to
-// kByteRowsAtOnce), for i < count of pixels `n`; `fresh` sums start at 0 instead. The sums
+// kPlanarNarrowRows), for i < count of pixels `n`; `fresh` sums start at 0 instead. The sums
 // from n up to the next multiple of 64 get values that mean nothing.
 using TAddPlaneRowsKernel = void (*)(std::uint16_t* sums, std::size_t planeStride,
                                      const std::uint8_t* const* rows, int count, std::uint64_t x,

@@ -107,6 +107,23 @@ void Store(std::uint16_t* sums, const TByteSums& s, bool fresh) {
 // How a row's indices are read and looked up.
 enum class TIndices : std::uint8_t { kNibbles, kLowHalf, kBytes };
 
+// The sums as added, before they are put in pixel order: kept in the block's 64 words between
+// groups of rows.
+void StoreAdded(std::uint16_t* sums, const TByteSums& s) {
+  _mm512_storeu_si512(sums, s.all);
+  _mm512_storeu_si512(sums + 32, s.odd);
+}
+
+TByteSums LoadAdded(const std::uint16_t* sums) {
+  TByteSums s;
+  s.all = _mm512_loadu_si512(sums);
+  s.odd = _mm512_loadu_si512(sums + 32);
+  return s;
+}
+
+// Rows are read kByteRowsAtOnce at a time along the strip (more side by side defeat the memory's
+// own prefetching); fresh sums stay as added from one group to the next and are put in pixel
+// order once, after the last.
 template <TIndices kIndices>
 void AddIndexRowsOf(std::uint16_t* sums, std::size_t planeStride, const std::uint8_t* const* rows,
                     int count, std::uint64_t x, std::size_t n, const TPlanarPixels& pixels,
@@ -114,32 +131,47 @@ void AddIndexRowsOf(std::uint16_t* sums, std::size_t planeStride, const std::uin
   const TByteTable tables[3] = {LoadTable(pixels.bytes[0].data()),
                                 LoadTable(pixels.bytes[1].data()),
                                 LoadTable(pixels.bytes[2].data())};
-  for (std::size_t i = 0; i < n; i += kBlock) {
-    TByteSums channel[3];
-    // Rows read side by side defeat the hardware prefetchers: each row's line a group of rows
-    // below is asked for into the second-level cache as it is read. Unrolled, the sums stay in
-    // their registers from row to row (rolled up, GCC copies them on every row).
-#pragma GCC unroll 4
-    for (int r = 0; r < count; ++r) {
-      const std::uint8_t* row = rows[r];
-      if constexpr (kIndices == TIndices::kNibbles) {
-        _mm_prefetch(reinterpret_cast<const char*>(row + (x + i) / 2 + pixels.ahead), _MM_HINT_T1);
-        const __m512i indices = Nibbles(row + (x + i) / 2, n - i);
+  for (int r0 = 0; r0 < count; r0 += kByteRowsAtOnce) {
+    const int end = std::min(count, r0 + kByteRowsAtOnce);
+    const bool added = fresh && r0 > 0;
+    const bool keep = fresh && end < count;
+    for (std::size_t i = 0; i < n; i += kBlock) {
+      TByteSums channel[3];
+      if (added) {
         for (std::size_t k = 0; k < 3; ++k) {
-          channel[k].Add(_mm512_permutexvar_epi8(indices, tables[k].quarter[0]));
-        }
-      } else {
-        _mm_prefetch(reinterpret_cast<const char*>(row + x + i + pixels.ahead), _MM_HINT_T1);
-        const __m512i indices = _mm512_maskz_loadu_epi8(FirstLanes(n - i), row + x + i);
-        const __mmask64 high = _mm512_movepi8_mask(indices);
-        for (std::size_t k = 0; k < 3; ++k) {
-          channel[k].Add(kIndices == TIndices::kLowHalf ? LookLow(tables[k], indices, high)
-                                                        : Look(tables[k], indices, high));
+          channel[k] = LoadAdded(sums + k * planeStride + i);
         }
       }
-    }
-    for (std::size_t k = 0; k < 3; ++k) {
-      Store(sums + k * planeStride + i, channel[k], fresh);
+      // Rows read side by side defeat the hardware prefetchers: each row's line a group of rows
+      // below is asked for into the second-level cache as it is read. Unrolled, the sums stay in
+      // their registers from row to row (rolled up, GCC copies them on every row).
+#pragma GCC unroll 4
+      for (int r = r0; r < end; ++r) {
+        const std::uint8_t* row = rows[r];
+        if constexpr (kIndices == TIndices::kNibbles) {
+          _mm_prefetch(reinterpret_cast<const char*>(row + (x + i) / 2 + pixels.ahead),
+                       _MM_HINT_T1);
+          const __m512i indices = Nibbles(row + (x + i) / 2, n - i);
+          for (std::size_t k = 0; k < 3; ++k) {
+            channel[k].Add(_mm512_permutexvar_epi8(indices, tables[k].quarter[0]));
+          }
+        } else {
+          _mm_prefetch(reinterpret_cast<const char*>(row + x + i + pixels.ahead), _MM_HINT_T1);
+          const __m512i indices = _mm512_maskz_loadu_epi8(FirstLanes(n - i), row + x + i);
+          const __mmask64 high = _mm512_movepi8_mask(indices);
+          for (std::size_t k = 0; k < 3; ++k) {
+            channel[k].Add(kIndices == TIndices::kLowHalf ? LookLow(tables[k], indices, high)
+                                                          : Look(tables[k], indices, high));
+          }
+        }
+      }
+      for (std::size_t k = 0; k < 3; ++k) {
+        if (keep) {
+          StoreAdded(sums + k * planeStride + i, channel[k]);
+        } else {
+          Store(sums + k * planeStride + i, channel[k], fresh);
+        }
+      }
     }
   }
 }
