@@ -1,5 +1,6 @@
 // The AVX-512 kernels: the stretched view's reduction of layouts whose channels are looked up,
-// 64 pixels at a time by byte and word permutes straight into the sums; and the rotation body
+// 64 pixels at a time by byte and word permutes straight into the sums, and of colour bytes,
+// sorted into planes by word permutes once their rows are summed; and the rotation body
 // in 32-byte registers, whose 1-bit blocks transpose their bits by GFNI. CMakeLists.txt
 // compiles this file alone with AVX-512 (F, BW, VL, VBMI) and GFNI, so that its instructions
 // are reached only through PlanarKernels and GetTransformKernels on a processor that has them.
@@ -219,6 +220,84 @@ void AddWordRowsOf(std::uint16_t* sums, std::size_t planeStride, const std::uint
   }
 }
 
+// Colour bytes, `kBytes` a pixel: 64 pixels are kBytes registers of bytes, each added as it lies
+// (TByteSums), and their sums sorted into planes once the rows are in.
+template <std::size_t kBytes>
+struct TColourBlock {
+  // Which of two registers of words (the even bytes' sums, then the odd ones', of registers
+  // `first` and first + 1) holds channel k of each of 32 pixels, from pixel 32 * h.
+  struct TSort {
+    std::uint16_t index[2][32];
+    __mmask32 fromSecond;
+  };
+  static constexpr std::size_t First(std::size_t h) { return kBytes * 32 * h / 64; }
+  static constexpr TSort Sort(std::size_t k, std::size_t h) {
+    TSort sort{};
+    for (std::size_t p = 0; p < 32; ++p) {
+      const std::size_t b = kBytes * (32 * h + p) + k - 64 * First(h);
+      sort.index[b / 64][p] = static_cast<std::uint16_t>(b % 64 / 2 + 32 * (b % 2));
+      if (b >= 64) {
+        sort.fromSecond |= __mmask32{1} << p;
+      }
+    }
+    return sort;
+  }
+  static constexpr TSort kSorts[3][2] = {
+      {Sort(0, 0), Sort(0, 1)}, {Sort(1, 0), Sort(1, 1)}, {Sort(2, 0), Sort(2, 1)}};
+
+  // The lanes of each register that the strip holds from pixel i on (n pixels in all).
+  static void Lanes(__mmask64 (&lanes)[kBytes], std::size_t i, std::size_t n) {
+    const std::size_t left = kBytes * (n - i);
+    for (std::size_t c = 0; c < kBytes; ++c) {
+      lanes[c] = left > 64 * c ? FirstLanes(left - 64 * c) : 0;
+    }
+  }
+
+  // Channel k of pixels 32 * h .. 32 * h + 31 as words.
+  static __m512i Channel(const __m512i (&even)[kBytes], const __m512i (&odd)[kBytes], std::size_t k,
+                         std::size_t h) {
+    const TSort& sort = kSorts[k][h];
+    const std::size_t c = First(h);
+    const __m512i a = _mm512_permutex2var_epi16(even[c], _mm512_loadu_si512(sort.index[0]), odd[c]);
+    const __m512i b =
+        _mm512_permutex2var_epi16(even[c + 1], _mm512_loadu_si512(sort.index[1]), odd[c + 1]);
+    return _mm512_mask_blend_epi16(sort.fromSecond, a, b);
+  }
+};
+
+// Each row's line a group of rows below (`ahead` on) is asked for into L2 as it is read, here
+// and as a border row is sorted into planes, so that every row is asked for a group before
+// it is read, whichever kernel reads it: along the row alone, the first lines of each row
+// would come late.
+template <std::size_t kBytes>
+void AddColourRowsOf(std::uint16_t* sums, std::size_t planeStride, const std::uint8_t* const* rows,
+                     int count, std::uint64_t x, std::size_t n, std::size_t ahead, bool fresh) {
+  using TBlock = TColourBlock<kBytes>;
+  for (std::size_t i = 0; i < n; i += kBlock) {
+    __mmask64 lanes[kBytes];
+    TBlock::Lanes(lanes, i, n);
+    TByteSums bytes[kBytes];
+#pragma GCC unroll 4
+    for (int r = 0; r < count; ++r) {
+      const std::uint8_t* row = rows[r] + kBytes * (x + i);
+      for (std::size_t c = 0; c < kBytes; ++c) {
+        _mm_prefetch(reinterpret_cast<const char*>(row + 64 * c) + ahead, _MM_HINT_T1);
+        bytes[c].Add(_mm512_maskz_loadu_epi8(lanes[c], row + 64 * c));
+      }
+    }
+    __m512i even[kBytes];
+    __m512i odd[kBytes];
+    for (std::size_t c = 0; c < kBytes; ++c) {
+      even[c] = _mm512_sub_epi16(bytes[c].all, _mm512_slli_epi16(bytes[c].odd, 8));
+      odd[c] = bytes[c].odd;
+    }
+    for (std::size_t k = 0; k < 3; ++k) {
+      Store(sums + k * planeStride + i, TBlock::Channel(even, odd, k, 0),
+            TBlock::Channel(even, odd, k, 1), fresh);
+    }
+  }
+}
+
 void AddPlaneRows(std::uint16_t* sums, std::size_t planeStride, const std::uint8_t* const* rows,
                   int count, std::uint64_t x, std::size_t n, const TPlanarPixels& pixels,
                   bool fresh) {
@@ -230,6 +309,10 @@ void AddPlaneRows(std::uint16_t* sums, std::size_t planeStride, const std::uint8
     }
   } else if (pixels.kind == TPlanarPixels::TKind::kIndices4) {
     AddIndexRowsOf<TIndices::kNibbles>(sums, planeStride, rows, count, x, n, pixels, fresh);
+  } else if (pixels.kind == TPlanarPixels::TKind::kBytes24) {
+    AddColourRowsOf<3>(sums, planeStride, rows, count, x, n, pixels.ahead, fresh);
+  } else if (pixels.kind == TPlanarPixels::TKind::kBytes32) {
+    AddColourRowsOf<4>(sums, planeStride, rows, count, x, n, pixels.ahead, fresh);
   } else if (pixels.channels == 4) {
     AddWordRowsOf<4>(sums, planeStride, rows, count, x, n, pixels, fresh);
   } else {
@@ -254,8 +337,61 @@ void ExpandWordsOf(std::uint8_t* out, std::size_t planeStride, const std::uint8_
   }
 }
 
+// Channel k of 64 pixels of colour bytes is byte kBytes * p + k of four registers (the last of
+// them zero for 3 bytes a pixel): two byte permutes of two registers each, and a blend.
+template <std::size_t kBytes>
+struct TColourSplit {
+  struct TSplit {
+    std::uint8_t index[64];
+    __mmask64 fromHigh;
+  };
+  static constexpr TSplit Split(std::size_t k) {
+    TSplit split{};
+    for (std::size_t p = 0; p < 64; ++p) {
+      const std::size_t b = kBytes * p + k;
+      split.index[p] = static_cast<std::uint8_t>(b % 128);
+      if (b >= 128) {
+        split.fromHigh |= __mmask64{1} << p;
+      }
+    }
+    return split;
+  }
+  static constexpr TSplit kSplits[3] = {Split(0), Split(1), Split(2)};
+};
+
+template <std::size_t kBytes>
+void ExpandColoursOf(std::uint8_t* out, std::size_t planeStride, const std::uint8_t* row,
+                     std::uint64_t x, std::size_t n, std::size_t ahead) {
+  for (std::size_t i = 0; i < n; i += kBlock) {
+    __mmask64 lanes[kBytes];
+    TColourBlock<kBytes>::Lanes(lanes, i, n);
+    __m512i in[4] = {};
+    for (std::size_t c = 0; c < kBytes; ++c) {
+      const std::uint8_t* at = row + kBytes * (x + i) + 64 * c;
+      _mm_prefetch(reinterpret_cast<const char*>(at) + ahead, _MM_HINT_T1);
+      in[c] = _mm512_maskz_loadu_epi8(lanes[c], at);
+    }
+    for (std::size_t k = 0; k < 3; ++k) {
+      const auto& split = TColourSplit<kBytes>::kSplits[k];
+      const __m512i index = _mm512_loadu_si512(split.index);
+      const __m512i low = _mm512_permutex2var_epi8(in[0], index, in[1]);
+      const __m512i high = _mm512_permutex2var_epi8(in[2], index, in[3]);
+      _mm512_storeu_si512(out + k * planeStride + i,
+                          _mm512_mask_blend_epi8(split.fromHigh, low, high));
+    }
+  }
+}
+
 void ExpandPlanes(std::uint8_t* out, std::size_t planeStride, const std::uint8_t* row,
                   std::uint64_t x, std::size_t n, const TPlanarPixels& pixels) {
+  if (pixels.kind == TPlanarPixels::TKind::kBytes24) {
+    ExpandColoursOf<3>(out, planeStride, row, x, n, pixels.ahead);
+    return;
+  }
+  if (pixels.kind == TPlanarPixels::TKind::kBytes32) {
+    ExpandColoursOf<4>(out, planeStride, row, x, n, pixels.ahead);
+    return;
+  }
   if (pixels.kind == TPlanarPixels::TKind::kWords16) {
     if (pixels.channels == 4) {
       ExpandWordsOf<4>(out, planeStride, row, x, n, pixels);
