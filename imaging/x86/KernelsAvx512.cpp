@@ -268,7 +268,10 @@ struct TColourBlock {
 // Each row's line a group of rows below (`ahead` on) is asked for into L2 as it is read, here
 // and as a border row is sorted into planes, so that every row is asked for a group before
 // it is read, whichever kernel reads it: along the row alone, the first lines of each row
-// would come late.
+// would come late. From L2, each row's lines a block or two on are asked for into L1: eight rows
+// read in turn are more streams than the processor's own prefetcher follows there.
+constexpr std::size_t kColoursNear = 384;
+
 template <std::size_t kBytes>
 void AddColourRowsOf(std::uint16_t* sums, std::size_t planeStride, const std::uint8_t* const* rows,
                      int count, std::uint64_t x, std::size_t n, std::size_t ahead, bool fresh) {
@@ -281,7 +284,9 @@ void AddColourRowsOf(std::uint16_t* sums, std::size_t planeStride, const std::ui
     for (int r = 0; r < count; ++r) {
       const std::uint8_t* row = rows[r] + kBytes * (x + i);
       for (std::size_t c = 0; c < kBytes; ++c) {
-        _mm_prefetch(reinterpret_cast<const char*>(row + 64 * c) + ahead, _MM_HINT_T1);
+        const char* line = reinterpret_cast<const char*>(row + 64 * c);
+        _mm_prefetch(line + ahead, _MM_HINT_T1);
+        _mm_prefetch(line + kColoursNear, _MM_HINT_T0);
         bytes[c].Add(_mm512_maskz_loadu_epi8(lanes[c], row + 64 * c));
       }
     }
