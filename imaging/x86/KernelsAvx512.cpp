@@ -364,6 +364,9 @@ struct TColourSplit {
   static constexpr TSplit kSplits[3] = {Split(0), Split(1), Split(2)};
 };
 
+// A border row is read alone, so its lines are asked for into L1 further on than the inner rows'.
+constexpr std::size_t kBorderNear = 1024;
+
 template <std::size_t kBytes>
 void ExpandColoursOf(std::uint8_t* out, std::size_t planeStride, const std::uint8_t* row,
                      std::uint64_t x, std::size_t n, std::size_t ahead) {
@@ -374,6 +377,7 @@ void ExpandColoursOf(std::uint8_t* out, std::size_t planeStride, const std::uint
     for (std::size_t c = 0; c < kBytes; ++c) {
       const std::uint8_t* at = row + kBytes * (x + i) + 64 * c;
       _mm_prefetch(reinterpret_cast<const char*>(at) + ahead, _MM_HINT_T1);
+      _mm_prefetch(reinterpret_cast<const char*>(at) + kBorderNear, _MM_HINT_T0);
       in[c] = _mm512_maskz_loadu_epi8(lanes[c], at);
     }
     for (std::size_t k = 0; k < 3; ++k) {
