@@ -103,6 +103,12 @@ class TByteSource {
       channels_ = 3;
       return true;
     }
+    if (converter_.Kind() == TRowConverter::TKind::kBgra32) {
+      planar_.kind = TKind::kBytes32Alpha;
+      planar_.ahead = kByteRowsAtOnce * bitmap.RowStride();
+      planar_.channels = 4;
+      return true;
+    }
     if (form_ == TForm::kIndices || form_ == TForm::kNibbles) {
       planar_.kind = form_ == TForm::kIndices ? TKind::kIndices8 : TKind::kIndices4;
       planar_.ahead = kByteRowsAtOnce * bitmap.RowStride();

@@ -12,6 +12,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -221,7 +222,8 @@ void AddWordRowsOf(std::uint16_t* sums, std::size_t planeStride, const std::uint
 }
 
 // Colour bytes, `kBytes` a pixel: 64 pixels are kBytes registers of bytes, each added as it lies
-// (TByteSums), and their sums sorted into planes once the rows are in.
+// (TByteSums; premultiplied first where there is alpha), and their sums sorted into planes once
+// the rows are in.
 template <std::size_t kBytes>
 struct TColourBlock {
   // Which of two registers of words (the even bytes' sums, then the odd ones', of registers
@@ -242,8 +244,14 @@ struct TColourBlock {
     }
     return sort;
   }
-  static constexpr TSort kSorts[3][2] = {
-      {Sort(0, 0), Sort(0, 1)}, {Sort(1, 0), Sort(1, 1)}, {Sort(2, 0), Sort(2, 1)}};
+  // Channel 3, where it is read, is alpha.
+  static constexpr auto kSorts = [] {
+    std::array<std::array<TSort, 2>, kBytes> sorts{};
+    for (std::size_t k = 0; k < kBytes; ++k) {
+      sorts[k] = {Sort(k, 0), Sort(k, 1)};
+    }
+    return sorts;
+  }();
 
   // The lanes of each register that the strip holds from pixel i on (n pixels in all).
   static void Lanes(__mmask64 (&lanes)[kBytes], std::size_t i, std::size_t n) {
@@ -272,14 +280,35 @@ struct TColourBlock {
 // read in turn are more streams than the processor's own prefetcher follows there.
 constexpr std::size_t kColoursNear = 384;
 
-template <std::size_t kBytes>
+// A register of 16 pixels of 32 bits with straight alpha, premultiplied as Premultiply does
+// it: its even bytes (blue, red) and odd ones (green, alpha) as words, the colours times alpha.
+struct TPremultiplied {
+  __m512i even = _mm512_setzero_si512();
+  __m512i odd = _mm512_setzero_si512();
+};
+
+TPremultiplied Premultiplied(__m512i bytes) {
+  // Each pixel's alpha byte into both words of its lane.
+  const __m512i spread = _mm512_broadcast_i32x4(
+      _mm_setr_epi8(3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1));
+  const __m512i alpha = _mm512_shuffle_epi8(bytes, spread);
+  const __m512i odd = _mm512_srli_epi16(bytes, 8);
+  // The green words only: alpha stays as it is.
+  constexpr __mmask32 kGreen = 0x55555555;
+  return {Times(_mm512_and_si512(bytes, _mm512_set1_epi16(0xFF)), alpha),
+          _mm512_mask_blend_epi16(kGreen, odd, Times(odd, alpha))};
+}
+
+template <std::size_t kBytes, bool kAlpha>
 void AddColourRowsOf(std::uint16_t* sums, std::size_t planeStride, const std::uint8_t* const* rows,
                      int count, std::uint64_t x, std::size_t n, std::size_t ahead, bool fresh) {
   using TBlock = TColourBlock<kBytes>;
+  constexpr std::size_t kChannels = kAlpha ? 4 : 3;
   for (std::size_t i = 0; i < n; i += kBlock) {
     __mmask64 lanes[kBytes];
     TBlock::Lanes(lanes, i, n);
     TByteSums bytes[kBytes];
+    TPremultiplied words[kBytes];
 #pragma GCC unroll 4
     for (int r = 0; r < count; ++r) {
       const std::uint8_t* row = rows[r] + kBytes * (x + i);
@@ -287,16 +316,28 @@ void AddColourRowsOf(std::uint16_t* sums, std::size_t planeStride, const std::ui
         const char* line = reinterpret_cast<const char*>(row + 64 * c);
         _mm_prefetch(line + ahead, _MM_HINT_T1);
         _mm_prefetch(line + kColoursNear, _MM_HINT_T0);
-        bytes[c].Add(_mm512_maskz_loadu_epi8(lanes[c], row + 64 * c));
+        const __m512i in = _mm512_maskz_loadu_epi8(lanes[c], row + 64 * c);
+        if constexpr (kAlpha) {
+          const TPremultiplied p = Premultiplied(in);
+          words[c].even = _mm512_add_epi16(words[c].even, p.even);
+          words[c].odd = _mm512_add_epi16(words[c].odd, p.odd);
+        } else {
+          bytes[c].Add(in);
+        }
       }
     }
     __m512i even[kBytes];
     __m512i odd[kBytes];
     for (std::size_t c = 0; c < kBytes; ++c) {
-      even[c] = _mm512_sub_epi16(bytes[c].all, _mm512_slli_epi16(bytes[c].odd, 8));
-      odd[c] = bytes[c].odd;
+      if constexpr (kAlpha) {
+        even[c] = words[c].even;
+        odd[c] = words[c].odd;
+      } else {
+        even[c] = _mm512_sub_epi16(bytes[c].all, _mm512_slli_epi16(bytes[c].odd, 8));
+        odd[c] = bytes[c].odd;
+      }
     }
-    for (std::size_t k = 0; k < 3; ++k) {
+    for (std::size_t k = 0; k < kChannels; ++k) {
       Store(sums + k * planeStride + i, TBlock::Channel(even, odd, k, 0),
             TBlock::Channel(even, odd, k, 1), fresh);
     }
@@ -315,9 +356,11 @@ void AddPlaneRows(std::uint16_t* sums, std::size_t planeStride, const std::uint8
   } else if (pixels.kind == TPlanarPixels::TKind::kIndices4) {
     AddIndexRowsOf<TIndices::kNibbles>(sums, planeStride, rows, count, x, n, pixels, fresh);
   } else if (pixels.kind == TPlanarPixels::TKind::kBytes24) {
-    AddColourRowsOf<3>(sums, planeStride, rows, count, x, n, pixels.ahead, fresh);
+    AddColourRowsOf<3, false>(sums, planeStride, rows, count, x, n, pixels.ahead, fresh);
   } else if (pixels.kind == TPlanarPixels::TKind::kBytes32) {
-    AddColourRowsOf<4>(sums, planeStride, rows, count, x, n, pixels.ahead, fresh);
+    AddColourRowsOf<4, false>(sums, planeStride, rows, count, x, n, pixels.ahead, fresh);
+  } else if (pixels.kind == TPlanarPixels::TKind::kBytes32Alpha) {
+    AddColourRowsOf<4, true>(sums, planeStride, rows, count, x, n, pixels.ahead, fresh);
   } else if (pixels.channels == 4) {
     AddWordRowsOf<4>(sums, planeStride, rows, count, x, n, pixels, fresh);
   } else {
@@ -361,15 +404,22 @@ struct TColourSplit {
     }
     return split;
   }
-  static constexpr TSplit kSplits[3] = {Split(0), Split(1), Split(2)};
+  static constexpr auto kSplits = [] {
+    std::array<TSplit, kBytes> splits{};
+    for (std::size_t k = 0; k < kBytes; ++k) {
+      splits[k] = Split(k);
+    }
+    return splits;
+  }();
 };
 
 // A border row is read alone, so its lines are asked for into L1 further on than the inner rows'.
 constexpr std::size_t kBorderNear = 1024;
 
-template <std::size_t kBytes>
+template <std::size_t kBytes, bool kAlpha>
 void ExpandColoursOf(std::uint8_t* out, std::size_t planeStride, const std::uint8_t* row,
                      std::uint64_t x, std::size_t n, std::size_t ahead) {
+  constexpr std::size_t kChannels = kAlpha ? 4 : 3;
   for (std::size_t i = 0; i < n; i += kBlock) {
     __mmask64 lanes[kBytes];
     TColourBlock<kBytes>::Lanes(lanes, i, n);
@@ -379,8 +429,12 @@ void ExpandColoursOf(std::uint8_t* out, std::size_t planeStride, const std::uint
       _mm_prefetch(reinterpret_cast<const char*>(at) + ahead, _MM_HINT_T1);
       _mm_prefetch(reinterpret_cast<const char*>(at) + kBorderNear, _MM_HINT_T0);
       in[c] = _mm512_maskz_loadu_epi8(lanes[c], at);
+      if constexpr (kAlpha) {
+        const TPremultiplied p = Premultiplied(in[c]);
+        in[c] = _mm512_or_si512(p.even, _mm512_slli_epi16(p.odd, 8));
+      }
     }
-    for (std::size_t k = 0; k < 3; ++k) {
+    for (std::size_t k = 0; k < kChannels; ++k) {
       const auto& split = TColourSplit<kBytes>::kSplits[k];
       const __m512i index = _mm512_loadu_si512(split.index);
       const __m512i low = _mm512_permutex2var_epi8(in[0], index, in[1]);
@@ -394,11 +448,15 @@ void ExpandColoursOf(std::uint8_t* out, std::size_t planeStride, const std::uint
 void ExpandPlanes(std::uint8_t* out, std::size_t planeStride, const std::uint8_t* row,
                   std::uint64_t x, std::size_t n, const TPlanarPixels& pixels) {
   if (pixels.kind == TPlanarPixels::TKind::kBytes24) {
-    ExpandColoursOf<3>(out, planeStride, row, x, n, pixels.ahead);
+    ExpandColoursOf<3, false>(out, planeStride, row, x, n, pixels.ahead);
     return;
   }
   if (pixels.kind == TPlanarPixels::TKind::kBytes32) {
-    ExpandColoursOf<4>(out, planeStride, row, x, n, pixels.ahead);
+    ExpandColoursOf<4, false>(out, planeStride, row, x, n, pixels.ahead);
+    return;
+  }
+  if (pixels.kind == TPlanarPixels::TKind::kBytes32Alpha) {
+    ExpandColoursOf<4, true>(out, planeStride, row, x, n, pixels.ahead);
     return;
   }
   if (pixels.kind == TPlanarPixels::TKind::kWords16) {

@@ -360,6 +360,7 @@ struct TLookedUp {
   TPixelFormat format;
   std::size_t colours;
   TColorMasks masks;
+  bool alpha = false;
 };
 
 TBitmap MakeLookedUp(const TLookedUp& layout, TSize size, std::uint64_t seed) {
@@ -368,6 +369,7 @@ TBitmap MakeLookedUp(const TLookedUp& layout, TSize size, std::uint64_t seed) {
     picture.SetCustomFormat(16, layout.masks);
   } else {
     picture.SetPixelFormat(layout.format);
+    picture.SetAlphaChannel(layout.alpha);
   }
   if (layout.colours > 0) {
     std::vector<TPaletteEntry> palette(layout.colours);
@@ -413,6 +415,7 @@ TEST(PictureScaler, EveryLevelGivesTheSameRowsForChannelsReadInPlanes) {
       {"10-bit red", TPixelFormat::pfCustom, 0, {0xFFC0, 0x0038, 0x0007, 0}},
       {"24 bits", TPixelFormat::pf24bit, 0, {}},
       {"32 bits, no alpha", TPixelFormat::pf32bit, 0, {}},
+      {"32 bits with alpha", TPixelFormat::pf32bit, 0, {}, true},
   };
   const TScaling kSizes[] = {
       {{}, {63, 9}, {20, 4}},     {{}, {64, 40}, {7, 3}},   {{}, {65, 17}, {64, 17}},
