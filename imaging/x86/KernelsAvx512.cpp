@@ -288,9 +288,10 @@ struct TPremultiplied {
 };
 
 TPremultiplied Premultiplied(__m512i bytes) {
-  // Each pixel's alpha byte into both words of its lane.
-  const __m512i spread = _mm512_broadcast_i32x4(
-      _mm_setr_epi8(3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1));
+  // Each pixel's alpha byte (byte 3 of its lane) into both words of the lane (0x80: none).
+  const __m512i spread =
+      _mm512_set4_epi32(static_cast<int>(0x800F800Fu), static_cast<int>(0x800B800Bu),
+                        static_cast<int>(0x80078007u), static_cast<int>(0x80038003u));
   const __m512i alpha = _mm512_shuffle_epi8(bytes, spread);
   const __m512i odd = _mm512_srli_epi16(bytes, 8);
   // The green words only: alpha stays as it is.
