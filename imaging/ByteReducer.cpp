@@ -17,7 +17,8 @@ namespace {
 // premultiplied, where the picture has it, or a byte that is not read), `Channels()` bytes a
 // pixel, straight from the bitmap where its bytes are that already, else converted into the
 // buffer given (3 bytes a pixel from palettes, 32-bit words otherwise). Where the level has
-// planar kernels and `planarFits`, the layouts they read are read in planes instead.
+// planar kernels and `planarFits`, the layouts they read are read in planes instead (the colour
+// bytes of 24- and 32-bit pixels among them).
 class TByteSource {
  public:
   TByteSource(const TBitmap& bitmap, const TRowConverter& converter, TSimdLevel level,
@@ -64,7 +65,8 @@ class TByteSource {
   }
 
   std::size_t Channels() const { return channels_; }
-  bool Raw() const { return form_ == TForm::kRaw; }
+  // Whether the bytes added are the row's own, as they lie.
+  bool Raw() const { return form_ == TForm::kRaw && planarKernels_ == nullptr; }
 
   const std::uint8_t* Bytes(const std::uint8_t* row, std::uint64_t x0, std::uint64_t n,
                             std::uint32_t* buffer) const {
@@ -94,10 +96,23 @@ class TByteSource {
  private:
   enum class TForm : std::uint8_t { kRaw, kIndices, kNibbles, kFixed16, kConverted };
 
-  // Palettes of 4 and 8 bits, and 16-bit pixels whose every channel is at most 6 bits wide
-  // (the word permute's table): what the planar kernels read.
+  // Palettes of 4 and 8 bits, 16-bit pixels whose every channel is at most 6 bits wide (the
+  // word permute's table), and colour bytes: what the planar kernels read.
   bool FindPlanar(const TBitmap& bitmap) {
     using TKind = TPlanarPixels::TKind;
+    if (form_ == TForm::kRaw) {
+      planar_.kind = channels_ == 3 ? TKind::kBytes24 : TKind::kBytes32;
+      planar_.ahead = kByteRowsAtOnce * bitmap.RowStride();
+      // Without alpha, a 32-bit pixel's fourth byte is never shown: not summed at all.
+      channels_ = 3;
+      return true;
+    }
+    if (converter_.Kind() == TRowConverter::TKind::kBgra32) {
+      planar_.kind = TKind::kBytes32Alpha;
+      planar_.ahead = kByteRowsAtOnce * bitmap.RowStride();
+      planar_.channels = 4;
+      return true;
+    }
     if (form_ == TForm::kIndices || form_ == TForm::kNibbles) {
       planar_.kind = form_ == TForm::kIndices ? TKind::kIndices8 : TKind::kIndices4;
       planar_.ahead = kByteRowsAtOnce * bitmap.RowStride();

@@ -109,18 +109,23 @@ inline std::uint32_t Channel(double sum, double scale) {
 void WriteColours(std::uint32_t* out, const std::uint64_t* sums, std::size_t count, double scale,
                   bool alpha);
 
-// Where a level has them (see PlanarKernels), layouts whose channels come by table lookup are
-// reduced in planes: a strip's channel k at `k * planeStride` of its sums and border rows
-// (planeStride a multiple of 64), pixel by pixel, so that a row's channels are looked up 64
-// pixels at a time and added straight into the sums.
+// Where a level has them (see PlanarKernels), layouts whose channels come by table lookup, and
+// those of whole colour bytes, are reduced in planes: a strip's channel k at `k * planeStride`
+// of its sums and border rows (planeStride a multiple of 64), pixel by pixel, so that a row's
+// channels are looked up 64 pixels at a time and added straight into the sums, and the sums
+// are weighed across without a wider row of them written in between.
 struct TPlanarPixels {
   enum class TKind : std::uint8_t {
-    kIndices8,  // channel k of a pixel is bytes[k][index]
-    kIndices4,  // the same, two pixels a byte, the first in the high nibble
-    kWords16,   // little-endian words: channel k is words[k][(pixel >> shift[k]) % 64]
+    kIndices8,      // channel k of a pixel is bytes[k][index]
+    kIndices4,      // the same, two pixels a byte, the first in the high nibble
+    kWords16,       // little-endian words: channel k is words[k][(pixel >> shift[k]) % 64]
+    kBytes24,       // blue, green, red: channel k of pixel i is byte 3 * i + k
+    kBytes32,       // the same, byte 4 * i + k: the fourth byte is not a colour and is not read
+    kBytes32Alpha,  // the same with alpha, byte 4 * i + 3: the colours are premultiplied
   };
   TKind kind = TKind::kIndices8;
-  // 3, or 4 where the last is alpha (kWords16 only): the colours are then premultiplied.
+  // 3, or 4 where the last is alpha (kWords16, kBytes32Alpha): the colours are then
+  // premultiplied.
   std::size_t channels = 3;
   std::array<std::array<std::uint8_t, 256>, 3> bytes{};
   // kIndices8: bytes[k][128 ..] are all 0 (palettes of up to 128 colours, past which an index

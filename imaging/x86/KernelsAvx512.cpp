@@ -1,5 +1,6 @@
 // The AVX-512 kernels: the stretched view's reduction of layouts whose channels are looked up,
-// 64 pixels at a time by byte and word permutes straight into the sums; and the rotation body
+// 64 pixels at a time by byte and word permutes straight into the sums, and of colour bytes,
+// sorted into planes by word permutes once their rows are summed; and the rotation body
 // in 32-byte registers, whose 1-bit blocks transpose their bits by GFNI. CMakeLists.txt
 // compiles this file alone with AVX-512 (F, BW, VL, VBMI) and GFNI, so that its instructions
 // are reached only through PlanarKernels and GetTransformKernels on a processor that has them.
@@ -11,6 +12,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -251,6 +253,130 @@ void AddWordRowsOf(std::uint16_t* sums, std::size_t planeStride, const std::uint
   }
 }
 
+// Colour bytes, `kBytes` a pixel: 64 pixels are kBytes registers of bytes, each added as it lies
+// (TByteSums; premultiplied first where there is alpha), and their sums sorted into planes once
+// the rows are in.
+template <std::size_t kBytes>
+struct TColourBlock {
+  // Which of two registers of words (the even bytes' sums, then the odd ones', of registers
+  // `first` and first + 1) holds channel k of each of 32 pixels, from pixel 32 * h.
+  struct TSort {
+    std::uint16_t index[2][32];
+    __mmask32 fromSecond;
+  };
+  static constexpr std::size_t First(std::size_t h) { return kBytes * 32 * h / 64; }
+  static constexpr TSort Sort(std::size_t k, std::size_t h) {
+    TSort sort{};
+    for (std::size_t p = 0; p < 32; ++p) {
+      const std::size_t b = kBytes * (32 * h + p) + k - 64 * First(h);
+      sort.index[b / 64][p] = static_cast<std::uint16_t>(b % 64 / 2 + 32 * (b % 2));
+      if (b >= 64) {
+        sort.fromSecond |= __mmask32{1} << p;
+      }
+    }
+    return sort;
+  }
+  // Channel 3, where it is read, is alpha.
+  static constexpr auto kSorts = [] {
+    std::array<std::array<TSort, 2>, kBytes> sorts{};
+    for (std::size_t k = 0; k < kBytes; ++k) {
+      sorts[k] = {Sort(k, 0), Sort(k, 1)};
+    }
+    return sorts;
+  }();
+
+  // The lanes of each register that the strip holds from pixel i on (n pixels in all).
+  static void Lanes(__mmask64 (&lanes)[kBytes], std::size_t i, std::size_t n) {
+    const std::size_t left = kBytes * (n - i);
+    for (std::size_t c = 0; c < kBytes; ++c) {
+      lanes[c] = left > 64 * c ? FirstLanes(left - 64 * c) : 0;
+    }
+  }
+
+  // Channel k of pixels 32 * h .. 32 * h + 31 as words.
+  static __m512i Channel(const __m512i (&even)[kBytes], const __m512i (&odd)[kBytes], std::size_t k,
+                         std::size_t h) {
+    const TSort& sort = kSorts[k][h];
+    const std::size_t c = First(h);
+    const __m512i a = _mm512_permutex2var_epi16(even[c], _mm512_loadu_si512(sort.index[0]), odd[c]);
+    const __m512i b =
+        _mm512_permutex2var_epi16(even[c + 1], _mm512_loadu_si512(sort.index[1]), odd[c + 1]);
+    return _mm512_mask_blend_epi16(sort.fromSecond, a, b);
+  }
+};
+
+// Each row's line a group of rows below (`ahead` on) is asked for into L2 as it is read, here
+// and as a border row is sorted into planes, so that every row is asked for a group before
+// it is read, whichever kernel reads it: along the row alone, the first lines of each row
+// would come late. From L2, each row's lines a block or two on are asked for into L1: eight rows
+// read in turn are more streams than the processor's own prefetcher follows there.
+constexpr std::size_t kColoursNear = 384;
+
+// A register of 16 pixels of 32 bits with straight alpha, premultiplied as Premultiply does
+// it: its even bytes (blue, red) and odd ones (green, alpha) as words, the colours times alpha.
+struct TPremultiplied {
+  __m512i even = _mm512_setzero_si512();
+  __m512i odd = _mm512_setzero_si512();
+};
+
+TPremultiplied Premultiplied(__m512i bytes) {
+  // Each pixel's alpha byte (byte 3 of its lane) into both words of the lane (0x80: none).
+  const __m512i spread =
+      _mm512_set4_epi32(static_cast<int>(0x800F800Fu), static_cast<int>(0x800B800Bu),
+                        static_cast<int>(0x80078007u), static_cast<int>(0x80038003u));
+  const __m512i alpha = _mm512_shuffle_epi8(bytes, spread);
+  const __m512i odd = _mm512_srli_epi16(bytes, 8);
+  // The green words only: alpha stays as it is.
+  constexpr __mmask32 kGreen = 0x55555555;
+  return {Times(_mm512_and_si512(bytes, _mm512_set1_epi16(0xFF)), alpha),
+          _mm512_mask_blend_epi16(kGreen, odd, Times(odd, alpha))};
+}
+
+template <std::size_t kBytes, bool kAlpha>
+void AddColourRowsOf(std::uint16_t* sums, std::size_t planeStride, const std::uint8_t* const* rows,
+                     int count, std::uint64_t x, std::size_t n, std::size_t ahead, bool fresh) {
+  using TBlock = TColourBlock<kBytes>;
+  constexpr std::size_t kChannels = kAlpha ? 4 : 3;
+  for (std::size_t i = 0; i < n; i += kBlock) {
+    __mmask64 lanes[kBytes];
+    TBlock::Lanes(lanes, i, n);
+    TByteSums bytes[kBytes];
+    TPremultiplied words[kBytes];
+#pragma GCC unroll 4
+    for (int r = 0; r < count; ++r) {
+      const std::uint8_t* row = rows[r] + kBytes * (x + i);
+      for (std::size_t c = 0; c < kBytes; ++c) {
+        const char* line = reinterpret_cast<const char*>(row + 64 * c);
+        _mm_prefetch(line + ahead, _MM_HINT_T1);
+        _mm_prefetch(line + kColoursNear, _MM_HINT_T0);
+        const __m512i in = _mm512_maskz_loadu_epi8(lanes[c], row + 64 * c);
+        if constexpr (kAlpha) {
+          const TPremultiplied p = Premultiplied(in);
+          words[c].even = _mm512_add_epi16(words[c].even, p.even);
+          words[c].odd = _mm512_add_epi16(words[c].odd, p.odd);
+        } else {
+          bytes[c].Add(in);
+        }
+      }
+    }
+    __m512i even[kBytes];
+    __m512i odd[kBytes];
+    for (std::size_t c = 0; c < kBytes; ++c) {
+      if constexpr (kAlpha) {
+        even[c] = words[c].even;
+        odd[c] = words[c].odd;
+      } else {
+        even[c] = _mm512_sub_epi16(bytes[c].all, _mm512_slli_epi16(bytes[c].odd, 8));
+        odd[c] = bytes[c].odd;
+      }
+    }
+    for (std::size_t k = 0; k < kChannels; ++k) {
+      Store(sums + k * planeStride + i, TBlock::Channel(even, odd, k, 0),
+            TBlock::Channel(even, odd, k, 1), fresh);
+    }
+  }
+}
+
 void AddPlaneRows(std::uint16_t* sums, std::size_t planeStride, const std::uint8_t* const* rows,
                   int count, std::uint64_t x, std::size_t n, const TPlanarPixels& pixels,
                   bool fresh) {
@@ -262,6 +388,12 @@ void AddPlaneRows(std::uint16_t* sums, std::size_t planeStride, const std::uint8
     }
   } else if (pixels.kind == TPlanarPixels::TKind::kIndices4) {
     AddIndexRowsOf<TIndices::kNibbles>(sums, planeStride, rows, count, x, n, pixels, fresh);
+  } else if (pixels.kind == TPlanarPixels::TKind::kBytes24) {
+    AddColourRowsOf<3, false>(sums, planeStride, rows, count, x, n, pixels.ahead, fresh);
+  } else if (pixels.kind == TPlanarPixels::TKind::kBytes32) {
+    AddColourRowsOf<4, false>(sums, planeStride, rows, count, x, n, pixels.ahead, fresh);
+  } else if (pixels.kind == TPlanarPixels::TKind::kBytes32Alpha) {
+    AddColourRowsOf<4, true>(sums, planeStride, rows, count, x, n, pixels.ahead, fresh);
   } else if (pixels.channels == 4) {
     AddWordRowsOf<4>(sums, planeStride, rows, count, x, n, pixels, fresh);
   } else {
@@ -286,8 +418,80 @@ void ExpandWordsOf(std::uint8_t* out, std::size_t planeStride, const std::uint8_
   }
 }
 
+// Channel k of 64 pixels of colour bytes is byte kBytes * p + k of four registers (the last of
+// them zero for 3 bytes a pixel): two byte permutes of two registers each, and a blend.
+template <std::size_t kBytes>
+struct TColourSplit {
+  struct TSplit {
+    std::uint8_t index[64];
+    __mmask64 fromHigh;
+  };
+  static constexpr TSplit Split(std::size_t k) {
+    TSplit split{};
+    for (std::size_t p = 0; p < 64; ++p) {
+      const std::size_t b = kBytes * p + k;
+      split.index[p] = static_cast<std::uint8_t>(b % 128);
+      if (b >= 128) {
+        split.fromHigh |= __mmask64{1} << p;
+      }
+    }
+    return split;
+  }
+  static constexpr auto kSplits = [] {
+    std::array<TSplit, kBytes> splits{};
+    for (std::size_t k = 0; k < kBytes; ++k) {
+      splits[k] = Split(k);
+    }
+    return splits;
+  }();
+};
+
+// A border row is read alone, so its lines are asked for into L1 further on than the inner rows'.
+constexpr std::size_t kBorderNear = 1024;
+
+template <std::size_t kBytes, bool kAlpha>
+void ExpandColoursOf(std::uint8_t* out, std::size_t planeStride, const std::uint8_t* row,
+                     std::uint64_t x, std::size_t n, std::size_t ahead) {
+  constexpr std::size_t kChannels = kAlpha ? 4 : 3;
+  for (std::size_t i = 0; i < n; i += kBlock) {
+    __mmask64 lanes[kBytes];
+    TColourBlock<kBytes>::Lanes(lanes, i, n);
+    __m512i in[4] = {};
+    for (std::size_t c = 0; c < kBytes; ++c) {
+      const std::uint8_t* at = row + kBytes * (x + i) + 64 * c;
+      _mm_prefetch(reinterpret_cast<const char*>(at) + ahead, _MM_HINT_T1);
+      _mm_prefetch(reinterpret_cast<const char*>(at) + kBorderNear, _MM_HINT_T0);
+      in[c] = _mm512_maskz_loadu_epi8(lanes[c], at);
+      if constexpr (kAlpha) {
+        const TPremultiplied p = Premultiplied(in[c]);
+        in[c] = _mm512_or_si512(p.even, _mm512_slli_epi16(p.odd, 8));
+      }
+    }
+    for (std::size_t k = 0; k < kChannels; ++k) {
+      const auto& split = TColourSplit<kBytes>::kSplits[k];
+      const __m512i index = _mm512_loadu_si512(split.index);
+      const __m512i low = _mm512_permutex2var_epi8(in[0], index, in[1]);
+      const __m512i high = _mm512_permutex2var_epi8(in[2], index, in[3]);
+      _mm512_storeu_si512(out + k * planeStride + i,
+                          _mm512_mask_blend_epi8(split.fromHigh, low, high));
+    }
+  }
+}
+
 void ExpandPlanes(std::uint8_t* out, std::size_t planeStride, const std::uint8_t* row,
                   std::uint64_t x, std::size_t n, const TPlanarPixels& pixels) {
+  if (pixels.kind == TPlanarPixels::TKind::kBytes24) {
+    ExpandColoursOf<3, false>(out, planeStride, row, x, n, pixels.ahead);
+    return;
+  }
+  if (pixels.kind == TPlanarPixels::TKind::kBytes32) {
+    ExpandColoursOf<4, false>(out, planeStride, row, x, n, pixels.ahead);
+    return;
+  }
+  if (pixels.kind == TPlanarPixels::TKind::kBytes32Alpha) {
+    ExpandColoursOf<4, true>(out, planeStride, row, x, n, pixels.ahead);
+    return;
+  }
   if (pixels.kind == TPlanarPixels::TKind::kWords16) {
     if (pixels.channels == 4) {
       ExpandWordsOf<4>(out, planeStride, row, x, n, pixels);

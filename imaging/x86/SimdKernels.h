@@ -22,7 +22,7 @@ extern const TMirrorKernels kMirrorKernels;
 extern const TRotateKernels kRotateKernels;
 }  // namespace avx2
 
-// AVX-512 with byte permutes and GFNI: the stretched view's reduction of looked-up channels, and
+// AVX-512 with byte permutes and GFNI: the stretched view's reduction in planes, and
 // the rotation, whose 1-bit blocks transpose their bits by GFNI (GetTransformKernels takes its
 // packed formats alone).
 namespace avx512 {

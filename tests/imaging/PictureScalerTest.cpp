@@ -353,12 +353,14 @@ TEST(PictureScaler, ScalingInStepsGivesWhatOnePassGives) {
 }
 
 // A picture whose pixels are random values of its layout: a palette of `colours` entries
-// (indices past it are black), or 16-bit pixels with these masks.
+// (indices past it are black), 16-bit pixels with these masks, or colour bytes (a 32-bit
+// pixel's fourth byte random as well).
 struct TLookedUp {
   const char* name;
   TPixelFormat format;
   std::size_t colours;
   TColorMasks masks;
+  bool alpha = false;
 };
 
 TBitmap MakeLookedUp(const TLookedUp& layout, TSize size, std::uint64_t seed) {
@@ -367,6 +369,7 @@ TBitmap MakeLookedUp(const TLookedUp& layout, TSize size, std::uint64_t seed) {
     picture.SetCustomFormat(16, layout.masks);
   } else {
     picture.SetPixelFormat(layout.format);
+    picture.SetAlphaChannel(layout.alpha);
   }
   if (layout.colours > 0) {
     std::vector<TPaletteEntry> palette(layout.colours);
@@ -378,22 +381,24 @@ TBitmap MakeLookedUp(const TLookedUp& layout, TSize size, std::uint64_t seed) {
     picture.SetPalette(palette);
   }
   picture.SetSize(size.width, size.height);
+  const int shift = picture.BitsPerPixel() == 32 ? 32 : 40;
   for (std::int32_t y = 0; y < size.height; ++y) {
     for (std::int32_t x = 0; x < size.width; ++x) {
-      SetPixel(picture, x, y, NextRandom(seed) >> 40);
+      SetPixel(picture, x, y, NextRandom(seed) >> shift);
     }
   }
   return picture;
 }
 
-// Palettes and 16-bit pixels have their channels looked up, 64 pixels at a time where the
-// processor can: every level gives exactly the rows the portable one gives, and those match the
-// reference. Palettes of every size, with indices past them; 16-bit masks of every kind the
-// row converter reads (5-5-5, 5-6-5, alpha, a missing colour, channels high in the word, one
-// too wide for a table of 64); rows around whole blocks of 64 pixels, and wider than a strip;
-// screen rows of just over and of several times the rows whose sums are weighed across at once;
-// screen rows and pictures too wide for weights in planes.
-TEST(PictureScaler, EveryLevelGivesTheSameRowsForLookedUpChannels) {
+// Palettes and 16-bit pixels have their channels looked up, and 24- and 32-bit pixels their
+// bytes sorted into planes, 64 pixels at a time where the processor can: every level gives
+// exactly the rows the portable one gives, and those match the reference. Palettes of every
+// size, with indices past them; 16-bit masks of every kind the row converter reads (5-5-5,
+// 5-6-5, alpha, a missing colour, channels high in the word, one too wide for a table of 64);
+// rows around whole blocks of 64 pixels, and wider than a strip; screen rows of just over and
+// of several times the rows whose sums are weighed across at once; screen rows and pictures too
+// wide for weights in planes.
+TEST(PictureScaler, EveryLevelGivesTheSameRowsForChannelsReadInPlanes) {
   const TLookedUp kLookedUp[] = {
       {"8 bits, 256 colours", TPixelFormat::pf8bit, 256, {}},
       {"8 bits, 129 colours", TPixelFormat::pf8bit, 129, {}},
@@ -408,6 +413,9 @@ TEST(PictureScaler, EveryLevelGivesTheSameRowsForLookedUpChannels) {
       {"6-6-4, no blue", TPixelFormat::pfCustom, 0, {0xFC00, 0x03F0, 0, 0}},
       {"2-bit alpha at the top", TPixelFormat::pfCustom, 0, {0x001F, 0x07E0, 0x3800, 0xC000}},
       {"10-bit red", TPixelFormat::pfCustom, 0, {0xFFC0, 0x0038, 0x0007, 0}},
+      {"24 bits", TPixelFormat::pf24bit, 0, {}},
+      {"32 bits, no alpha", TPixelFormat::pf32bit, 0, {}},
+      {"32 bits with alpha", TPixelFormat::pf32bit, 0, {}, true},
   };
   const TScaling kSizes[] = {
       {{}, {63, 9}, {20, 4}},     {{}, {64, 40}, {7, 3}},   {{}, {65, 17}, {64, 17}},
