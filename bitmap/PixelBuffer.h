@@ -8,8 +8,8 @@
 enum class TPixelFill : std::uint8_t {
   kZero,  // zero bytes
   // Zero bytes with memory in every page from the start, for a caller about to write nearly
-  // all of them (a load of a file that holds every row): the kernel gives the pages in one
-  // pass, cheaper than a fault at each.
+  // all of them (a decoder that converts every row of a file): the kernel gives the pages in
+  // one pass, cheaper than a fault at each.
   kZeroForWriting,
   kAny,  // anything: the caller writes every byte before reading one
 };
