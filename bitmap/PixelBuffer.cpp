@@ -462,6 +462,21 @@ void* AllocateBuffer(std::size_t size) {
 
 }  // namespace
 
+void ReadyForWriting(std::uint8_t* data, std::size_t size) noexcept {
+#ifdef MADV_POPULATE_WRITE
+  const std::uintptr_t page = PageSize();
+  const auto start = reinterpret_cast<std::uintptr_t>(data);
+  const std::uintptr_t first = (start + page - 1) / page * page;
+  const std::uintptr_t end = (start + size) / page * page;
+  if (first < end) {
+    madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+  }
+#else
+  static_cast<void>(data);
+  static_cast<void>(size);
+#endif
+}
+
 TPixelBuffer::TPixelBuffer(std::size_t size, TPixelFill fill) : size_(size) {
   if (size == 0) {
     return;

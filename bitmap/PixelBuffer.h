@@ -8,11 +8,16 @@
 enum class TPixelFill : std::uint8_t {
   kZero,  // zero bytes
   // Zero bytes with memory in every page from the start, for a caller about to write nearly
-  // all of them (a load of a file that holds every row): the kernel gives the pages in one
-  // pass, cheaper than a fault at each.
+  // all of them (a decoder that converts every row of a file): the kernel gives the pages in
+  // one pass, cheaper than a fault at each.
   kZeroForWriting,
   kAny,  // anything: the caller writes every byte before reading one
 };
+
+// Gives the whole pages inside [data, data + size) memory now, in one call, rather than a fault
+// at each as it is first written: for a caller about to write every byte of them. A hint only;
+// where the system cannot, the writes fault as usual. The contents stay as they are.
+void ReadyForWriting(std::uint8_t* data, std::size_t size) noexcept;
 
 // Memory for picture rows; failure to get it raises EOutOfMemory. From 1 MiB on a buffer is a
 // mapping of its own. A zero-filled one takes fresh small pages, which cost nothing until

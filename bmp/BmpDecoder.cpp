@@ -1,6 +1,7 @@
 #include "bmp/BmpDecoder.h"
 
 #include "bitmap/PixelFormat.h"
+#include "bitmap/RowStride.h"
 #include "bmp/BmpColorProfile.h"
 #include "bmp/BmpEmbedded.h"
 #include "bmp/BmpLayout.h"
@@ -22,10 +23,14 @@ bool HoldsEveryRow(const TBmpPlan& plan) {
              static_cast<std::uint64_t>(layout.height);
 }
 
+// Pages for every row at once where the decoder writes them all, except where it reads the rows
+// in place, which gives each read its pages just before it.
 TBitmap NewBitmap(const TBmpPlan& plan) {
   TBitmap bitmap = BlankBmpBitmap(plan);
+  const bool inPlace =
+      ReadsRowsInPlace(plan.layout, RowStrideFor(plan.layout.width, bitmap.BitsPerPixel()));
   bitmap.SetSize(plan.layout.width, plan.layout.height,
-                 HoldsEveryRow(plan) ? TPixelFill::kZeroForWriting : TPixelFill::kZero);
+                 HoldsEveryRow(plan) && !inPlace ? TPixelFill::kZeroForWriting : TPixelFill::kZero);
   return bitmap;
 }
 

@@ -15,8 +15,10 @@ namespace {
 // a time through scratch memory, so that a narrow, tall picture costs few reads.
 constexpr std::uint64_t kDirectRowBytes = 1024;
 constexpr std::uint64_t kChunkBytes = 256 * 1024;
-// Rows per direct read: one buffer each, as many as one preadv takes.
+// Rows per direct read: one buffer each, as many as one preadv takes, and no more than about
+// kReadyBytes, so that the pages readied for a read are still in the caches when it fills them.
 constexpr std::int64_t kRowsPerRead = 1024;
+constexpr std::uint64_t kReadyBytes = 256 * 1024;
 
 // Where each stored row goes in the bitmap, whose rows lie RowStride() apart from the top one;
 // asked once, as a narrow picture has millions of rows.
@@ -108,15 +110,21 @@ void ForEachStoredRow(const TBmpLayout& layout, TBmpSource& source, TBitmap& bit
 // costs nothing (rows that lie one after another in both are read as one). The file's row stride
 // is the bitmap's, so rows are read with their padding, which is cleared afterwards, as is what
 // was read of a pixel cut in two. The bitmap comes zero-filled: bytes the file does not hold are
-// never touched, so a small file declaring one huge row costs no more than it holds.
+// never touched, so a small file declaring one huge row costs no more than it holds. The rows a
+// read fills get their pages just before it, where the file holds them all: in one call rather
+// than a fault at each, and zeroed while the read is about to overwrite them (measured on an
+// 8192 x 8192 24-bit file: 0.87-0.92 times a read() into fresh memory, against 0.97 with the
+// pages of the whole picture given at once, whose zeroing is a pass of its own).
 void ReadRowsInPlace(const TBmpLayout& layout, TBmpSource& source, TBitmap& bitmap,
                      std::size_t pixelBytes) {
   const std::size_t stride = bitmap.RowStride();
   const std::size_t rowBytes = bitmap.RowBytes();
   const TRowTargets targets(layout, bitmap);
+  const std::int64_t rowsPerRead =
+      std::clamp<std::int64_t>(static_cast<std::int64_t>(kReadyBytes / stride), 1, kRowsPerRead);
   std::vector<std::span<std::uint8_t>> buffers;
-  for (std::int64_t first = 0; first < layout.height; first += kRowsPerRead) {
-    const std::int64_t rows = std::min<std::int64_t>(kRowsPerRead, layout.height - first);
+  for (std::int64_t first = 0; first < layout.height; first += rowsPerRead) {
+    const std::int64_t rows = std::min<std::int64_t>(rowsPerRead, layout.height - first);
     buffers.clear();
     for (std::int64_t i = first; i < first + rows; ++i) {
       std::uint8_t* row = targets[i];
@@ -126,8 +134,14 @@ void ReadRowsInPlace(const TBmpLayout& layout, TBmpSource& source, TBitmap& bitm
         buffers.push_back({row, stride});
       }
     }
-    const std::uint64_t got =
-        source.ReadInto(StoredRowOffset(layout, static_cast<std::uint64_t>(first)), buffers);
+    const std::uint64_t offset = StoredRowOffset(layout, static_cast<std::uint64_t>(first));
+    const std::uint64_t wanted = static_cast<std::uint64_t>(rows) * stride;
+    if (offset <= source.Size() && source.Size() - offset >= wanted) {
+      // Stored rows one after another go to bitmap rows one after another, up or down.
+      std::uint8_t* const low = std::min(targets[first], targets[first + rows - 1]);
+      ReadyForWriting(low, static_cast<std::size_t>(wanted));
+    }
+    const std::uint64_t got = source.ReadInto(offset, buffers);
     const auto whole = static_cast<std::int64_t>(got / stride);
     if (stride > rowBytes) {
       for (std::int64_t i = first; i < first + whole; ++i) {
@@ -174,11 +188,16 @@ std::size_t PixelsHeld(const TBmpLayout& layout, std::uint64_t first, std::size_
   return static_cast<std::size_t>(std::min<std::uint64_t>(left, bytes * 8 / bits));
 }
 
+bool ReadsRowsInPlace(const TBmpLayout& layout, std::uint64_t bitmapStride) {
+  return layout.encoding == TBmpEncoding::kCopy && layout.stride >= kDirectRowBytes &&
+         layout.stride == bitmapStride;
+}
+
 void DecodeCopiedRows(const TBmpLayout& layout, TBmpSource& source, TBitmap& bitmap) {
   // A pixel cut in two by the end of the file is left out, not half copied.
   const std::size_t pixelBytes =
       layout.bitCount >= 8 ? static_cast<std::size_t>(layout.bitCount) / 8 : 1;
-  if (layout.stride >= kDirectRowBytes && layout.stride == bitmap.RowStride()) {
+  if (ReadsRowsInPlace(layout, bitmap.RowStride())) {
     return ReadRowsInPlace(layout, source, bitmap, pixelBytes);
   }
   const auto bits = static_cast<std::size_t>(layout.bitCount);

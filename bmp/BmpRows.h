@@ -17,6 +17,10 @@
 // in two by the end of the file is left out, not half read.
 std::size_t PixelsHeld(const TBmpLayout& layout, std::uint64_t first, std::size_t bytes);
 
+// Whether DecodeCopiedRows reads the stored rows straight into a bitmap whose rows lie
+// `bitmapStride` bytes apart, readying their pages itself as it goes.
+bool ReadsRowsInPlace(const TBmpLayout& layout, std::uint64_t bitmapStride);
+
 void DecodeCopiedRows(const TBmpLayout& layout, TBmpSource& source, TBitmap& bitmap);
 void DecodeTwoBitRows(const TBmpLayout& layout, TBmpSource& source, TBitmap& bitmap);
 void DecodeBitFieldRows(const TBmpLayout& layout, TBmpSource& source, TBitmap& bitmap);

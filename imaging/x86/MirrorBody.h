@@ -258,27 +258,9 @@ void SwapEnds(uint8_t* a, uint8_t* b, size_t bytes) {
   V::Store(b + bytes - V::kBytes, aTail);
 }
 
-void SwapRowsSimd(uint8_t* a, uint8_t* b, size_t bytes) {
-  using W = TVectors::TWidest;
-  constexpr size_t kPerBlock = 64 / W::kBytes;
-  size_t k = 0;
-  for (; k + 64 <= bytes; k += 64) {
-    typename W::TReg x[kPerBlock];
-    typename W::TReg y[kPerBlock];
-    for (size_t j = 0; j < kPerBlock; ++j) {
-      x[j] = W::Load(a + k + W::kBytes * j);
-      y[j] = W::Load(b + k + W::kBytes * j);
-    }
-    for (size_t j = 0; j < kPerBlock; ++j) {
-      W::Store(a + k + W::kBytes * j, y[j]);
-      W::Store(b + k + W::kBytes * j, x[j]);
-    }
-  }
-  a += k;
-  b += k;
-  bytes -= k;
-  // Fewer than 64 bytes are left and the widths halve, so a register narrower than 32 bytes
-  // fits twice at most once: two pieces of it, then what is left from both ends of the next.
+// Fewer than 64 bytes. The widths halve, so a register narrower than 32 bytes fits twice at
+// most once: two pieces of it, then what is left from both ends of the next.
+void SwapShortRows(uint8_t* a, uint8_t* b, size_t bytes) {
   TVectors::ForEach([&](auto width) {
     using V = decltype(width);
     if constexpr (2 * V::kBytes < 64) {
@@ -299,25 +281,72 @@ void SwapRowsSimd(uint8_t* a, uint8_t* b, size_t bytes) {
   }
 }
 
+// Rows up to this long (a 1-bit row of 4000 pixels is 500 bytes) are exchanged in blocks from
+// the first row's next cache line on, so that half the stores stay within one line, and the
+// rows ahead are asked for from their last line down. Measured on a 4000 x 3000 1-bit picture
+// in the caches: 0.81-0.87 times a memcpy of it against 0.93-0.94. Longer rows measured 5-17 %
+// faster the plain way (blocks from the row's start, lines asked for from the first on), whose
+// long runs the hardware prefetchers follow.
+constexpr size_t kShortRowBytes = 1024;
+
+// The first `head` bytes (fewer than 64) as a piece, then whole blocks.
+void SwapRowsSimd(uint8_t* a, uint8_t* b, size_t bytes, size_t head) {
+  SwapShortRows(a, b, head);
+  using W = TVectors::TWidest;
+  constexpr size_t kPerBlock = 64 / W::kBytes;
+  size_t k = head;
+  for (; k + 64 <= bytes; k += 64) {
+    typename W::TReg x[kPerBlock];
+    typename W::TReg y[kPerBlock];
+    for (size_t j = 0; j < kPerBlock; ++j) {
+      x[j] = W::Load(a + k + W::kBytes * j);
+      y[j] = W::Load(b + k + W::kBytes * j);
+    }
+    for (size_t j = 0; j < kPerBlock; ++j) {
+      W::Store(a + k + W::kBytes * j, y[j]);
+      W::Store(b + k + W::kBytes * j, x[j]);
+    }
+  }
+  SwapShortRows(a + k, b + k, bytes - k);
+}
+
 // The rows of the lower half are taken bottom up, which the processor's own prefetching
-// follows poorly: the row two exchanges ahead is asked for here. Measured, that makes the
-// exchange of pictures in the caches 1.3 to 2 times faster, and costs nothing on larger ones.
-void PrefetchRowAhead(TPlane plane, std::int32_t height, std::int32_t r, size_t rowBytes) {
+// follows poorly: the row two exchanges ahead is asked for here; a short one from its last
+// line down, so that the requests go down in memory without a break, as the rows do.
+// Measured, that makes the exchange of pictures in the caches 1.3 to 2 times faster, and
+// costs nothing on larger ones. Always inlined: GCC dropped the call to it otherwise, as if
+// a function that only prefetches had no effect.
+[[gnu::always_inline]] inline void PrefetchRowAhead(TPlane plane, std::int32_t height,
+                                                    std::int32_t r, size_t rowBytes) {
   constexpr std::int32_t kAhead = 2;
-  if (r + kAhead >= height / 2) {
+  if (r + kAhead >= height / 2 || rowBytes == 0) {
     return;
   }
   const uint8_t* row = plane.rows + static_cast<size_t>(height - 1 - r - kAhead) * plane.stride;
-  for (size_t k = 0; k < rowBytes; k += 64) {
-    _mm_prefetch(reinterpret_cast<const char*>(row + k), _MM_HINT_T0);
+  if (rowBytes > kShortRowBytes) {
+    for (size_t k = 0; k < rowBytes; k += 64) {
+      _mm_prefetch(reinterpret_cast<const char*>(row + k), _MM_HINT_T0);
+    }
+    return;
   }
+  const size_t skew = reinterpret_cast<std::uintptr_t>(row) % 64;
+  for (size_t k = (skew + rowBytes - 1) / 64 * 64; k > 0; k -= 64) {
+    _mm_prefetch(reinterpret_cast<const char*>(row + k - skew), _MM_HINT_T0);
+  }
+  _mm_prefetch(reinterpret_cast<const char*>(row), _MM_HINT_T0);
 }
 
 void FlipRowsSimd(TPlane plane, std::int32_t height, size_t rowBytes) {
+  const bool shortRows = rowBytes <= kShortRowBytes;
   for (std::int32_t r = 0; r < height / 2; ++r) {
     PrefetchRowAhead(plane, height, r, rowBytes);
-    SwapRowsSimd(plane.rows + static_cast<size_t>(r) * plane.stride,
-                 plane.rows + static_cast<size_t>(height - 1 - r) * plane.stride, rowBytes);
+    uint8_t* const top = plane.rows + static_cast<size_t>(r) * plane.stride;
+    size_t head = 0;
+    if (shortRows) {
+      head = ToLineEnd(top) < rowBytes ? ToLineEnd(top) : rowBytes;
+    }
+    SwapRowsSimd(top, plane.rows + static_cast<size_t>(height - 1 - r) * plane.stride, rowBytes,
+                 head);
   }
 }
 

@@ -65,6 +65,29 @@ TEST(PixelBuffer, ZeroFilledBuffersTakeMemoryWhenAsked) {
   }
 }
 
+// Readied for writing, the whole pages inside a range take memory at once, those it only touches
+// and the rest of the buffer do not, and what the range held stays.
+TEST(PixelBuffer, ReadyForWritingGivesMemoryToTheWholePagesOfARange) {
+  constexpr std::size_t kSize = 40 * kMiB;
+  constexpr std::size_t kReadied = 20 * kMiB;
+  TPixelBuffer buffer(kSize);
+  std::uint8_t* const start = buffer.Data() + kMiB + 100;
+  start[0] = 1;
+  start[kReadied / 2] = 2;
+  start[kReadied - 1] = 3;
+  const std::uint64_t before = StatusBytes("VmRSS");
+  ReadyForWriting(start, kReadied);
+  const std::int64_t grown = GrownSince("VmRSS", before);
+  EXPECT_GE(grown, static_cast<std::int64_t>(kReadied - 3 * kMiB));
+  EXPECT_LT(grown, static_cast<std::int64_t>(kReadied + kMiB));
+  EXPECT_EQ(start[0], 1);
+  EXPECT_EQ(start[kReadied / 2], 2);
+  EXPECT_EQ(start[kReadied - 1], 3);
+  EXPECT_EQ(start[1], 0);
+  ReadyForWriting(start + 5, 100);  // no whole page: nothing to do
+  EXPECT_EQ(start[5], 0);
+}
+
 // While a buffer of its size lives on, a released large buffer's storage comes back for the
 // next one whose contents do not matter, also where the two differ by a few bytes a row (a
 // picture and its quarter turn); one that must be zero-filled never sees its bytes.

@@ -121,6 +121,35 @@ TEST_P(KernelTest, FlipRowsMatchesThePortableKernel) {
   }
 }
 
+// The exchange goes in whole blocks from the first row's next cache line on: rows that start
+// at every offset within a line, shorter than a block, about one and two blocks long and longer,
+// odd heights with a middle row that stays.
+TEST_P(KernelTest, FlipRowsMatchesThePortableKernelAtEveryLineOffset) {
+  for (const std::size_t bytes : {1, 31, 40, 63, 64, 65, 100, 127, 128, 129, 191, 500, 4097}) {
+    for (const std::int32_t height : {2, 5}) {
+      const std::size_t stride = bytes + 3;
+      const Bytes original = MakeRows(static_cast<std::int32_t>(bytes), height, 8, stride, bytes);
+      for (std::size_t offset = 0; offset < 64; ++offset) {
+        SCOPED_TRACE("height " + std::to_string(height) + ", bytes " + std::to_string(bytes) +
+                     ", first row " + std::to_string(offset) + " bytes into a line");
+        // Room to place the rows, and canary bytes after them.
+        Bytes expected(original.size() + 192, kCanary);
+        Bytes actual(original.size() + 192, kCanary);
+        const auto rows = [offset](Bytes& b) {
+          return b.data() + (64 - reinterpret_cast<std::uintptr_t>(b.data()) % 64) % 64 + offset;
+        };
+        std::copy(original.begin(), original.end(), rows(expected));
+        std::copy(original.begin(), original.end(), rows(actual));
+        GetTransformKernels(TSimdLevel::kPortable)
+            .flipRows({rows(expected), stride}, height, bytes);
+        GetTransformKernels(Level()).flipRows({rows(actual), stride}, height, bytes);
+        ASSERT_EQ(Bytes(rows(actual), rows(actual) + original.size() + 64),
+                  Bytes(rows(expected), rows(expected) + original.size() + 64));
+      }
+    }
+  }
+}
+
 // Pictures of this many bytes on are written with streaming stores.
 constexpr std::size_t kStreamedBytes = std::size_t{4} << 20;
 
