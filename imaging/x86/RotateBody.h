@@ -120,13 +120,6 @@ class TBand {
   alignas(64) uint8_t rows_[kRows * kStride];
 };
 
-// Packed rows are merged a group at a time, a cache line or two of each, which the hardware
-// prefetchers do not follow down: the rows this far below those being merged are asked for
-// ahead, into the second-level cache. Into the first, rows a multiple of 4 KiB apart (8192
-// 4-bit pixels, 32768 1-bit) evict each other before they are read: measured, a 4-bit
-// rotation took 2.5 times as long.
-constexpr size_t kMergeAhead = 64;
-
 // Asks for every cache line, into the second-level cache, that holds a byte of [from, from +
 // bytes): a run of a row that does not start on a line (rows 8196 bytes apart, say) spans one line
 // more than its length.
@@ -149,19 +142,27 @@ __attribute__((noinline)) void StageTile(const uint8_t* source, size_t sourceStr
   uint8_t* const firstStaged = stage + kCarry + (columns - Block::kColumns) * kStride;
   Band band(sourceStride);
   const size_t bytes = OffsetOf<Block>(columns);
+  // Packed rows are merged a group at a time, a cache line or two of each, which the hardware
+  // prefetchers do not follow down: the rows of the next band of blocks are asked for into the
+  // second-level cache, a few after each block of this band. Into the first, rows a multiple of
+  // 4 KiB apart (8192 4-bit pixels, 32768 1-bit) evict each other before they are read:
+  // measured, a 4-bit rotation took 2.5 times as long. Asked for all at once before a band
+  // (half of them its own rows, about to be read), the rotation took 1.0 to 1.05 times as long.
+  const size_t perBlock = (Block::kRows * Block::kColumns + columns - 1) / columns;
+  size_t next = Block::kRows;
   for (size_t y = 0; y < rows; y += Block::kRows) {
-    if constexpr (Block::kBits < 8) {
-      const size_t first = y + kMergeAhead;
-      for (size_t r = first; r < first + Block::kRows && r < below; ++r) {
-        PrefetchLinesIntoSecond(source + r * sourceStride, bytes);
-      }
-    }
+    const size_t nextEnd = Min(y + 2 * Block::kRows, below);
     uint8_t* staged = firstStaged + OffsetOf<Block>(y);
     for (size_t x0 = 0; x0 < columns; x0 += Band::kPiece) {
       const size_t pieceColumns = Min(Band::kPiece, columns - x0);
       const uint8_t* in = band.Piece(source + y * sourceStride, x0, pieceColumns);
       for (size_t x = 0; x < pieceColumns; x += Block::kColumns) {
         Block::Transpose(in + Band::Offset(x), band.Stride(), staged - (x0 + x) * kStride, kStride);
+        if constexpr (Block::kBits < 8) {
+          for (size_t n = 0; n < perBlock && next < nextEnd; ++n, ++next) {
+            PrefetchLinesIntoSecond(source + next * sourceStride, bytes);
+          }
+        }
       }
     }
   }
