@@ -151,6 +151,13 @@ struct TPackedBlock {
   static constexpr size_t kGroup = 8 / Bits;
   static constexpr size_t kBits = Bits, kColumns = TBytes::kColumns, kRows = TBytes::kRows * kGroup;
   static constexpr size_t kReadSlack = 0, kStageSlack = 0;
+  // Whether Merge takes two registers of each row at once (see MergeRegisterPair): only with
+  // 32 vector registers; with 16, the two sets of a group spill.
+#if defined(__AVX512VL__)
+  static constexpr bool kPairs = true;
+#else
+  static constexpr bool kPairs = false;
+#endif
 
   // Merges the group of rows at src into `columns` bytes at dst, columns a multiple of
   // kColumns; reads no byte past the group's pixels.
@@ -192,13 +199,7 @@ struct TPackedBlock {
   // there: rows a multiple of 4 KiB apart share a set of the first-level cache, which a group's
   // rows fill, so a line whose second half was loaded after the other rows' first halves had
   // often been evicted in between (measured, 65536 x 65536 1-bit pixels turned in about 0.9 of
-  // the time). Only with 32 vector registers: with 16, the two sets of a group spill.
-#if defined(__AVX512VL__)
-  static constexpr bool kPairs = true;
-#else
-  static constexpr bool kPairs = false;
-#endif
-
+  // the time).
   template <typename W>
   static void MergeRegisterPair(const uint8_t* src, size_t srcStride, uint8_t* dst) {
     typename W::TReg v[kGroup];

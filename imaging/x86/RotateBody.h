@@ -81,26 +81,43 @@ class TBand {
   static constexpr size_t kRows = kMerged ? Block::kRows * Block::kBits / 8 : Block::kRows;
   // Packed pieces take at least a whole cache line of each row: rows 8 KiB apart share their
   // sets in both caches, so the half line that a second piece of 1-bit pixels came back for
-  // had mostly been evicted (measured, 65536 x 65536 pixels turned in 0.87 of the time).
+  // had mostly been evicted (measured, 65536 x 65536 pixels turned in 0.87 of the time). Where
+  // a group's rows are merged two registers at a time (see TPackedBlock), 1-bit rows on cache
+  // lines take two lines at once (65536 x 65536 pixels again: 0.8 of the time); rows off them
+  // (8196 bytes apart) lost as much, their merged piece no longer in the first-level cache
+  // beside the three lines a row then spans.
   static constexpr size_t kPiece = kMerged ? Max(256, 512 / Block::kBits) : TTile<Block>::kColumns;
+  static constexpr size_t WidePiece() {
+    if constexpr (kMerged) {
+      return Block::kBits == 1 && Block::kPairs ? 2 * kPiece : kPiece;
+    }
+    return kPiece;
+  }
+  static constexpr size_t kWidePiece = WidePiece();
   // Offset of pixel x in a band row.
   static constexpr size_t Offset(size_t x) { return kMerged ? x : OffsetOf<Block>(x); }
-  static constexpr size_t kStride = (Offset(kPiece + Block::kReadSlack) + 63) / 64 * 64;
+  static constexpr size_t StrideFor(size_t piece) {
+    return (Offset(piece + Block::kReadSlack) + 63) / 64 * 64;
+  }
 
   explicit TBand(size_t sourceStride)
       : sourceStride_(sourceStride),
-        gather_(kMerged || (Block::kBits == 8 && RowsShareCacheSets(sourceStride))) {}
+        gather_(kMerged || (Block::kBits == 8 && RowsShareCacheSets(sourceStride))),
+        piece_(sourceStride % 64 == 0 ? kWidePiece : kPiece),
+        stride_(gather_ ? StrideFor(piece_) : sourceStride) {}
 
-  size_t Stride() const { return gather_ ? kStride : sourceStride_; }
+  // The columns of a piece.
+  size_t PieceColumns() const { return piece_; }
+  size_t Stride() const { return stride_; }
 
-  // Pixels [x0, x0 + columns) of the band whose top row is at source, columns at most kPiece:
-  // pixel x0 + x lies at Offset(x) of the rows returned.
+  // Pixels [x0, x0 + columns) of the band whose top row is at source, columns at most
+  // PieceColumns(): pixel x0 + x lies at Offset(x) of the rows returned.
   const uint8_t* Piece(const uint8_t* source, size_t x0, size_t columns) {
     source += OffsetOf<Block>(x0);
     if constexpr (kMerged) {
       for (size_t g = 0; g < kRows; ++g) {
         Block::Merge(source + g * Block::kGroup * sourceStride_, sourceStride_, columns,
-                     rows_ + g * kStride);
+                     rows_ + g * stride_);
       }
       return rows_;
     }
@@ -109,7 +126,7 @@ class TBand {
     }
     const size_t bytes = OffsetOf<Block>(columns + Block::kReadSlack);
     for (size_t r = 0; r < kRows; ++r) {
-      std::memcpy(rows_ + r * kStride, source + r * sourceStride_, bytes);
+      std::memcpy(rows_ + r * stride_, source + r * sourceStride_, bytes);
     }
     return rows_;
   }
@@ -117,7 +134,9 @@ class TBand {
  private:
   size_t sourceStride_;
   bool gather_;
-  alignas(64) uint8_t rows_[kRows * kStride];
+  size_t piece_;
+  size_t stride_;
+  alignas(64) uint8_t rows_[kRows * StrideFor(kWidePiece)];
 };
 
 // Asks for every cache line, into the second-level cache, that holds a byte of [from, from +
@@ -153,8 +172,8 @@ __attribute__((noinline)) void StageTile(const uint8_t* source, size_t sourceStr
   for (size_t y = 0; y < rows; y += Block::kRows) {
     const size_t nextEnd = Min(y + 2 * Block::kRows, below);
     uint8_t* staged = firstStaged + OffsetOf<Block>(y);
-    for (size_t x0 = 0; x0 < columns; x0 += Band::kPiece) {
-      const size_t pieceColumns = Min(Band::kPiece, columns - x0);
+    for (size_t x0 = 0; x0 < columns; x0 += band.PieceColumns()) {
+      const size_t pieceColumns = Min(band.PieceColumns(), columns - x0);
       const uint8_t* in = band.Piece(source + y * sourceStride, x0, pieceColumns);
       for (size_t x = 0; x < pieceColumns; x += Block::kColumns) {
         Block::Transpose(in + Band::Offset(x), band.Stride(), staged - (x0 + x) * kStride, kStride);
