@@ -297,7 +297,16 @@ constexpr size_t kTilesAbreast = 4;
 
 template <typename Block>
 size_t TilesAbreast(size_t sourceStride) {
-  return Block::kBits == 1 || (Block::kBits < 8 && sourceStride % 64 != 0) ? kTilesAbreast : 1;
+  const bool onLines = sourceStride % 64 == 0;
+  if constexpr (Block::kBits == 1) {
+    if constexpr (Block::kPairs) {
+      // Where rows are merged in pairs, 1-bit rows off cache lines go a tile at a time: the
+      // line ends that four tiles carried (256 KiB) crowded the second-level cache more than
+      // the shared lines cost (65537 x 65537 pixels: 0.97 of the time).
+      return onLines ? kTilesAbreast : 1;
+    }
+  }
+  return Block::kBits == 1 || (Block::kBits < 8 && !onLines) ? kTilesAbreast : 1;
 }
 
 // The source rows of the tile that RotateBlocks stages after the one at x0, y0 (in the group
