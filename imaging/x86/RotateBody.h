@@ -84,8 +84,7 @@ class TBand {
   // had mostly been evicted (measured, 65536 x 65536 pixels turned in 0.87 of the time). Where
   // a group's rows are merged two registers at a time (see TPackedBlock), 1-bit rows on cache
   // lines take two lines at once (65536 x 65536 pixels again: 0.8 of the time); rows off them
-  // (8196 bytes apart) lost as much, their merged piece no longer in the first-level cache
-  // beside the three lines a row then spans.
+  // (8196 bytes apart, three lines to a run) lost about as much, so they keep one line.
   static constexpr size_t kPiece = kMerged ? Max(256, 512 / Block::kBits) : TTile<Block>::kColumns;
   static constexpr size_t WidePiece() {
     if constexpr (kMerged) {
