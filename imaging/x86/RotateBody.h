@@ -82,9 +82,10 @@ class TBand {
   // Packed pieces take at least a whole cache line of each row: rows 8 KiB apart share their
   // sets in both caches, so the half line that a second piece of 1-bit pixels came back for
   // had mostly been evicted (measured, 65536 x 65536 pixels turned in 0.87 of the time). Where
-  // a group's rows are merged two registers at a time (see TPackedBlock), 1-bit rows on cache
-  // lines take two lines at once (65536 x 65536 pixels again: 0.8 of the time); rows off them
-  // (8196 bytes apart, three lines to a run) lost about as much, so they keep one line.
+  // a group's rows are merged two registers at a time (see TPackedBlock), 1-bit rows a multiple
+  // of 4 KiB apart take two lines at once (65536 x 65536 pixels again: 0.8 of the time); rows
+  // 8196 bytes apart (three lines to a run) lost about as much, and 8192 x 8192 pixels (rows
+  // 1 KiB apart) 1.04, so they keep one line.
   static constexpr size_t kPiece = kMerged ? Max(256, 512 / Block::kBits) : TTile<Block>::kColumns;
   static constexpr size_t WidePiece() {
     if constexpr (kMerged) {
@@ -102,7 +103,7 @@ class TBand {
   explicit TBand(size_t sourceStride)
       : sourceStride_(sourceStride),
         gather_(kMerged || (Block::kBits == 8 && RowsShareCacheSets(sourceStride))),
-        piece_(sourceStride % 64 == 0 ? kWidePiece : kPiece),
+        piece_(sourceStride % 4096 == 0 ? kWidePiece : kPiece),
         stride_(gather_ ? StrideFor(piece_) : sourceStride) {}
 
   // The columns of a piece.
