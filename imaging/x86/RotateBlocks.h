@@ -151,12 +151,24 @@ struct TPackedBlock {
   static constexpr size_t kGroup = 8 / Bits;
   static constexpr size_t kBits = Bits, kColumns = TBytes::kColumns, kRows = TBytes::kRows * kGroup;
   static constexpr size_t kReadSlack = 0, kStageSlack = 0;
+  // Whether Merge takes two registers of each row at once (see MergeRegisterPair): only with
+  // 32 vector registers; with 16, the two sets of a group spill.
+#if defined(__AVX512VL__)
+  static constexpr bool kPairs = true;
+#else
+  static constexpr bool kPairs = false;
+#endif
 
   // Merges the group of rows at src into `columns` bytes at dst, columns a multiple of
   // kColumns; reads no byte past the group's pixels.
   static void Merge(const uint8_t* src, size_t srcStride, size_t columns, uint8_t* dst) {
     const size_t bytes = columns * Bits / 8;
     size_t k = 0;
+    if constexpr (kPairs) {
+      for (; k + 2 * V::kBytes <= bytes; k += 2 * V::kBytes) {
+        MergeRegisterPair<V>(src + k, srcStride, dst + k * kGroup);
+      }
+    }
     for (; k + V::kBytes <= bytes; k += V::kBytes) {
       MergeRegisters<V>(src + k, srcStride, dst + k * kGroup);
     }
@@ -183,6 +195,23 @@ struct TPackedBlock {
   }
 
  private:
+  // Two registers of each row at once, so that each row's cache line is read whole while it is
+  // there: rows a multiple of 4 KiB apart share a set of the first-level cache, which a group's
+  // rows fill, so a line whose second half was loaded after the other rows' first halves had
+  // often been evicted in between (measured, 65536 x 65536 1-bit pixels turned in about 0.9 of
+  // the time).
+  template <typename W>
+  static void MergeRegisterPair(const uint8_t* src, size_t srcStride, uint8_t* dst) {
+    typename W::TReg v[kGroup];
+    typename W::TReg u[kGroup];
+    for (size_t r = 0; r < kGroup; ++r) {
+      v[r] = W::Load(src + r * srcStride);
+      u[r] = W::Load(src + r * srcStride + W::kBytes);
+    }
+    MergeLoaded<W>(v, dst);
+    MergeLoaded<W>(u, dst + W::kBytes * kGroup);
+  }
+
   // W::kBytes bytes of each row of the group into W::kBytes * kGroup merged bytes.
   template <typename W>
   static void MergeRegisters(const uint8_t* src, size_t srcStride, uint8_t* dst) {
@@ -190,6 +219,11 @@ struct TPackedBlock {
     for (size_t r = 0; r < kGroup; ++r) {
       v[r] = W::Load(src + r * srcStride);
     }
+    MergeLoaded<W>(v, dst);
+  }
+
+  template <typename W>
+  static void MergeLoaded(typename W::TReg (&v)[kGroup], uint8_t* dst) {
 #if defined(__GFNI__)
     if constexpr (Bits == 1) {
       // Interleaved, each 8 bytes hold one byte column of the 8 rows, top row first, whose

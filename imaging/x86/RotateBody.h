@@ -81,26 +81,43 @@ class TBand {
   static constexpr size_t kRows = kMerged ? Block::kRows * Block::kBits / 8 : Block::kRows;
   // Packed pieces take at least a whole cache line of each row: rows 8 KiB apart share their
   // sets in both caches, so the half line that a second piece of 1-bit pixels came back for
-  // had mostly been evicted (measured, 65536 x 65536 pixels turned in 0.87 of the time).
+  // had mostly been evicted (measured, 65536 x 65536 pixels turned in 0.87 of the time). Where
+  // a group's rows are merged two registers at a time (see TPackedBlock), 1-bit rows a multiple
+  // of 4 KiB apart take two lines at once (65536 x 65536 pixels again: 0.8 of the time); rows
+  // 8196 bytes apart (three lines to a run) lost about as much, and 8192 x 8192 pixels (rows
+  // 1 KiB apart) 1.04, so they keep one line.
   static constexpr size_t kPiece = kMerged ? Max(256, 512 / Block::kBits) : TTile<Block>::kColumns;
+  static constexpr size_t WidePiece() {
+    if constexpr (kMerged) {
+      return Block::kBits == 1 && Block::kPairs ? 2 * kPiece : kPiece;
+    }
+    return kPiece;
+  }
+  static constexpr size_t kWidePiece = WidePiece();
   // Offset of pixel x in a band row.
   static constexpr size_t Offset(size_t x) { return kMerged ? x : OffsetOf<Block>(x); }
-  static constexpr size_t kStride = (Offset(kPiece + Block::kReadSlack) + 63) / 64 * 64;
+  static constexpr size_t StrideFor(size_t piece) {
+    return (Offset(piece + Block::kReadSlack) + 63) / 64 * 64;
+  }
 
   explicit TBand(size_t sourceStride)
       : sourceStride_(sourceStride),
-        gather_(kMerged || (Block::kBits == 8 && RowsShareCacheSets(sourceStride))) {}
+        gather_(kMerged || (Block::kBits == 8 && RowsShareCacheSets(sourceStride))),
+        piece_(sourceStride % 4096 == 0 ? kWidePiece : kPiece),
+        stride_(gather_ ? StrideFor(piece_) : sourceStride) {}
 
-  size_t Stride() const { return gather_ ? kStride : sourceStride_; }
+  // The columns of a piece.
+  size_t PieceColumns() const { return piece_; }
+  size_t Stride() const { return stride_; }
 
-  // Pixels [x0, x0 + columns) of the band whose top row is at source, columns at most kPiece:
-  // pixel x0 + x lies at Offset(x) of the rows returned.
+  // Pixels [x0, x0 + columns) of the band whose top row is at source, columns at most
+  // PieceColumns(): pixel x0 + x lies at Offset(x) of the rows returned.
   const uint8_t* Piece(const uint8_t* source, size_t x0, size_t columns) {
     source += OffsetOf<Block>(x0);
     if constexpr (kMerged) {
       for (size_t g = 0; g < kRows; ++g) {
         Block::Merge(source + g * Block::kGroup * sourceStride_, sourceStride_, columns,
-                     rows_ + g * kStride);
+                     rows_ + g * stride_);
       }
       return rows_;
     }
@@ -109,7 +126,7 @@ class TBand {
     }
     const size_t bytes = OffsetOf<Block>(columns + Block::kReadSlack);
     for (size_t r = 0; r < kRows; ++r) {
-      std::memcpy(rows_ + r * kStride, source + r * sourceStride_, bytes);
+      std::memcpy(rows_ + r * stride_, source + r * sourceStride_, bytes);
     }
     return rows_;
   }
@@ -117,15 +134,10 @@ class TBand {
  private:
   size_t sourceStride_;
   bool gather_;
-  alignas(64) uint8_t rows_[kRows * kStride];
+  size_t piece_;
+  size_t stride_;
+  alignas(64) uint8_t rows_[kRows * StrideFor(kWidePiece)];
 };
-
-// Packed rows are merged a group at a time, a cache line or two of each, which the hardware
-// prefetchers do not follow down: the rows this far below those being merged are asked for
-// ahead, into the second-level cache. Into the first, rows a multiple of 4 KiB apart (8192
-// 4-bit pixels, 32768 1-bit) evict each other before they are read: measured, a 4-bit
-// rotation took 2.5 times as long.
-constexpr size_t kMergeAhead = 64;
 
 // Asks for every cache line, into the second-level cache, that holds a byte of [from, from +
 // bytes): a run of a row that does not start on a line (rows 8196 bytes apart, say) spans one line
@@ -149,19 +161,27 @@ __attribute__((noinline)) void StageTile(const uint8_t* source, size_t sourceStr
   uint8_t* const firstStaged = stage + kCarry + (columns - Block::kColumns) * kStride;
   Band band(sourceStride);
   const size_t bytes = OffsetOf<Block>(columns);
+  // Packed rows are merged a group at a time, a cache line or two of each, which the hardware
+  // prefetchers do not follow down: the rows of the next band of blocks are asked for into the
+  // second-level cache, a few after each block of this band. Into the first, rows a multiple of
+  // 4 KiB apart (8192 4-bit pixels, 32768 1-bit) evict each other before they are read:
+  // measured, a 4-bit rotation took 2.5 times as long. Asked for all at once before a band
+  // (half of them its own rows, about to be read), the rotation took 1.0 to 1.05 times as long.
+  const size_t perBlock = (Block::kRows * Block::kColumns + columns - 1) / columns;
+  size_t next = Block::kRows;
   for (size_t y = 0; y < rows; y += Block::kRows) {
-    if constexpr (Block::kBits < 8) {
-      const size_t first = y + kMergeAhead;
-      for (size_t r = first; r < first + Block::kRows && r < below; ++r) {
-        PrefetchLinesIntoSecond(source + r * sourceStride, bytes);
-      }
-    }
+    const size_t nextEnd = Min(y + 2 * Block::kRows, below);
     uint8_t* staged = firstStaged + OffsetOf<Block>(y);
-    for (size_t x0 = 0; x0 < columns; x0 += Band::kPiece) {
-      const size_t pieceColumns = Min(Band::kPiece, columns - x0);
+    for (size_t x0 = 0; x0 < columns; x0 += band.PieceColumns()) {
+      const size_t pieceColumns = Min(band.PieceColumns(), columns - x0);
       const uint8_t* in = band.Piece(source + y * sourceStride, x0, pieceColumns);
       for (size_t x = 0; x < pieceColumns; x += Block::kColumns) {
         Block::Transpose(in + Band::Offset(x), band.Stride(), staged - (x0 + x) * kStride, kStride);
+        if constexpr (Block::kBits < 8) {
+          for (size_t n = 0; n < perBlock && next < nextEnd; ++n, ++next) {
+            PrefetchLinesIntoSecond(source + next * sourceStride, bytes);
+          }
+        }
       }
     }
   }
@@ -277,7 +297,16 @@ constexpr size_t kTilesAbreast = 4;
 
 template <typename Block>
 size_t TilesAbreast(size_t sourceStride) {
-  return Block::kBits == 1 || (Block::kBits < 8 && sourceStride % 64 != 0) ? kTilesAbreast : 1;
+  const bool onLines = sourceStride % 64 == 0;
+  if constexpr (Block::kBits == 1) {
+    if constexpr (Block::kPairs) {
+      // Where rows are merged in pairs, 1-bit rows off cache lines go a tile at a time: the
+      // line ends that four tiles carried (256 KiB) crowded the second-level cache more than
+      // the shared lines cost (65537 x 65537 pixels: 0.97 of the time).
+      return onLines ? kTilesAbreast : 1;
+    }
+  }
+  return Block::kBits == 1 || (Block::kBits < 8 && !onLines) ? kTilesAbreast : 1;
 }
 
 // The source rows of the tile that RotateBlocks stages after the one at x0, y0 (in the group
@@ -541,9 +570,18 @@ void RotatePackedUnstaged(TConstPlane source, TPlane target, size_t width, size_
                           size_t firstColumn) {
   constexpr size_t kPerByte = 8 / Bits;
   const size_t rowBytes = (width + kPerByte - 1) / kPerByte;
+  // A strip of columns at the right reads a line or two of each row, long out of the caches
+  // and a row apart, which the hardware prefetchers do not follow: the rows this far below are
+  // asked for ahead (measured, the last column of a 65537 x 65537 1-bit rotation took 4.4 % of
+  // its time without, 3 % with).
+  constexpr size_t kRowsAhead = 128;
+  const size_t firstByte = rowBytes < 16 ? 0 : Min(firstColumn / kPerByte, rowBytes - 16);
   for (size_t y = y0; y < y1; y += 16) {
     const size_t rows = Min(16, y1 - y);
     const uint8_t* in = source.rows + y * source.stride;
+    for (size_t r = y + kRowsAhead; firstColumn > 0 && r < y + kRowsAhead + 16 && r < y1; ++r) {
+      PrefetchLinesIntoSecond(source.rows + r * source.stride + firstByte, rowBytes - firstByte);
+    }
     uint8_t* const out = target.rows + y * Bits / 8;
     alignas(16) uint8_t narrow[16][16] = {};
     if (rowBytes < 16) {
