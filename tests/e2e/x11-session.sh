@@ -92,13 +92,39 @@ fail() {
 }
 
 # Starts the program; Qt's offscreen or Wayland settings from the caller must not leak into
-# an X11 run.
+# an X11 run. A program that could not connect to a display that answered just before (once,
+# in a sanitizer run while other runs' servers started and ended) is started again on a new
+# display.
 start_program() {
   unset QT_QPA_PLATFORM WAYLAND_DISPLAY QT_SCALE_FACTOR
   export XDG_RUNTIME_DIR="$work/runtime"
   mkdir -p -m 700 "$XDG_RUNTIME_DIR"
-  "$program" 2>"$work/stderr" &
-  pid=$!
+  local attempt
+  for attempt in 1 2 3; do
+    "$program" 2>"$work/stderr" &
+    pid=$!
+    connected && return 0
+    echo "$script_name: the program could not connect to $DISPLAY (attempt $attempt):" \
+      "$(cat "$work/stderr")" >&2
+    start_display
+  done
+  fail "the program could connect to no display"
+}
+
+# Waits until the program has a window of its own on the display, or has ended; false only
+# where it ended for want of a display.
+connected() {
+  for _ in $(seq 600); do
+    xdotool search --pid "$pid" >/dev/null 2>&1 && return 0
+    if ! kill -0 "$pid" 2>/dev/null; then
+      grep -q 'could not connect to display' "$work/stderr" || return 0
+      wait "$pid" || true
+      pid=
+      return 1
+    fi
+    sleep 0.05
+  done
+  return 0
 }
 
 # The id of the first visible window whose caption matches the pattern, waited for.
