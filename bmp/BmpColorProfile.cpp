@@ -110,11 +110,13 @@ void ConvertPalette(cmsHTRANSFORM transform, TBitmap& bitmap) {
   bitmap.SetPalette(palette);
 }
 
-void ConvertRows(cmsHTRANSFORM transform, TBitmap& bitmap) {
-  const auto width = static_cast<cmsUInt32Number>(bitmap.Width());
-  for (std::int32_t y = 0; y < bitmap.Height(); ++y) {
-    std::uint8_t* row = bitmap.ScanLine(y);
-    cmsDoTransform(transform, row, row, width);
+void ConvertRows(cmsHTRANSFORM transform, TBitmap& bitmap, std::span<const TPaintedRows> painted) {
+  for (const TPaintedRows& run : painted) {
+    const auto pixels = static_cast<cmsUInt32Number>(run.pixels);
+    for (std::int32_t y = run.first; y < run.first + run.count; ++y) {
+      std::uint8_t* row = bitmap.ScanLine(y);
+      cmsDoTransform(transform, row, row, pixels);
+    }
   }
 }
 
@@ -132,8 +134,8 @@ std::uint64_t EmbeddedProfileEnd(std::span<const std::uint8_t> prefix) {
              : 0;
 }
 
-void ApplyEmbeddedProfile(std::span<const std::uint8_t> prefix, TBmpSource& source,
-                          TBitmap& bitmap) {
+void ApplyEmbeddedProfile(std::span<const std::uint8_t> prefix, TBmpSource& source, TBitmap& bitmap,
+                          std::span<const TPaintedRows> painted) {
   TEmbeddedProfile profile;
   if (bitmap.Empty() || !FindProfile(prefix, source.Size(), profile)) {
     return;
@@ -165,6 +167,6 @@ void ApplyEmbeddedProfile(std::span<const std::uint8_t> prefix, TBmpSource& sour
   if (paletted) {
     ConvertPalette(transform.get(), bitmap);
   } else {
-    ConvertRows(transform.get(), bitmap);
+    ConvertRows(transform.get(), bitmap, painted);
   }
 }

@@ -11,6 +11,9 @@
 #include "bmp/BmpRunCoded.h"
 #include "bmp/BmpSourceDecoder.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 // Whether the file holds every stored row of uncompressed pixels, which the reader then writes
@@ -34,7 +37,35 @@ TBitmap NewBitmap(const TBmpPlan& plan) {
   return bitmap;
 }
 
-void DecodePixels(const TBmpLayout& layout, TBmpSource& source, TBitmap& bitmap) {
+// The stored rows a file of `fileSize` bytes holds whole, and the whole pixels of the one it
+// cuts short.
+std::vector<TPaintedRows> StoredRowsHeld(const TBmpLayout& layout, std::uint64_t fileSize) {
+  std::vector<TPaintedRows> held;
+  if (layout.stride == 0 || fileSize <= layout.pixelOffset) {
+    return held;
+  }
+  const std::uint64_t bytes = fileSize - layout.pixelOffset;
+  const auto height = static_cast<std::uint64_t>(layout.height);
+  const std::uint64_t rows = std::min(height, bytes / layout.stride);
+  if (rows > 0) {
+    const std::uint64_t first = layout.topDown ? 0 : height - rows;
+    held.push_back(
+        {static_cast<std::int32_t>(first), static_cast<std::int32_t>(rows), layout.width});
+  }
+  if (rows < height) {
+    const std::uint64_t pixels = std::min<std::uint64_t>(
+        static_cast<std::uint64_t>(layout.width),
+        (bytes - rows * layout.stride) * 8 / static_cast<std::uint64_t>(layout.bitCount));
+    if (pixels > 0) {
+      held.push_back({static_cast<std::int32_t>(MapStoredRow(layout, rows)), 1,
+                      static_cast<std::int32_t>(pixels)});
+    }
+  }
+  return held;
+}
+
+void DecodePixels(const TBmpLayout& layout, TBmpSource& source, TBitmap& bitmap,
+                  std::vector<TPaintedRows>& painted) {
   switch (layout.encoding) {
     case TBmpEncoding::kCopy:
       return DecodeCopiedRows(layout, source, bitmap);
@@ -48,7 +79,7 @@ void DecodePixels(const TBmpLayout& layout, TBmpSource& source, TBitmap& bitmap)
     case TBmpEncoding::kRle8:
     case TBmpEncoding::kRle24:
     case TBmpEncoding::kHuffman: {
-      TBitmapRowSink sink(bitmap);
+      TBitmapRowSink sink(bitmap, painted);
       return DecodeRunCodedRows(layout, source, sink);
     }
     case TBmpEncoding::kJpeg:
@@ -71,12 +102,17 @@ TBitmap DecodeBmp(TBmpSource& source) {
   TPixelBuffer scratch;
   const TBmpPlan plan = PlanBmp(source, scratch);
   TBitmap bitmap;
+  std::vector<TPaintedRows> painted;
   if (IsEmbeddedStream(plan.layout.encoding)) {
     bitmap = DecodeEmbeddedStream(plan.layout, source);
+    painted.push_back({0, bitmap.Height(), bitmap.Width()});
   } else {
     bitmap = NewBitmap(plan);
-    DecodePixels(plan.layout, source, bitmap);
+    if (HasStoredRows(plan.layout.encoding)) {
+      painted = StoredRowsHeld(plan.layout, plan.fileSize);
+    }
+    DecodePixels(plan.layout, source, bitmap, painted);
   }
-  ApplyEmbeddedProfile(plan.prefix, source, bitmap);
+  ApplyEmbeddedProfile(plan.prefix, source, bitmap, painted);
   return bitmap;
 }

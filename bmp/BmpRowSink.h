@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "bitmap/Bitmap.h"
+#include "bmp/BmpPaintedRows.h"
 
 // Where the run-length and Huffman decoders paint: straight into the bitmap for a load, or one
 // row at a time for the preview, which keeps only the rows it samples, so that a picture that
@@ -17,13 +18,19 @@ class TBmpRowSink {
   virtual std::uint8_t* Row(std::int32_t row) = 0;
 };
 
-// A load's sink: every row of the bitmap, which comes zero-filled.
+// A load's sink: every row of the bitmap, which comes zero-filled; the rows asked for are kept
+// in `painted`.
 class TBitmapRowSink final : public TBmpRowSink {
  public:
-  explicit TBitmapRowSink(TBitmap& bitmap) : bitmap_(bitmap) {}
+  TBitmapRowSink(TBitmap& bitmap, std::vector<TPaintedRows>& painted)
+      : bitmap_(bitmap), painted_(painted) {}
 
-  std::uint8_t* Row(std::int32_t row) override { return bitmap_.ScanLine(row); }
+  std::uint8_t* Row(std::int32_t row) override {
+    AddPaintedRow(painted_, row, bitmap_.Width());
+    return bitmap_.ScanLine(row);
+  }
 
  private:
   TBitmap& bitmap_;
+  std::vector<TPaintedRows>& painted_;
 };

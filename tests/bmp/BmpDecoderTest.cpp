@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "BmpCases.h"
+#include "BmpFormatCases.h"
 #include "BmpShrinking.h"
 #include "bitmap/Exceptions.h"
 #include "bitmap/RgbaConversion.h"
@@ -197,6 +198,37 @@ TEST(DecodeBmp, FileCutShortInAHugeRowCostsOnlyWhatItHolds) {
     EXPECT_EQ(GetPixel(bitmap, 1, 0), 0x5A5A5A5A5A5A5A5Au & whole);
     EXPECT_EQ(GetPixel(bitmap, 2, 0), 0u);
     EXPECT_EQ(GetPixel(bitmap, b.width - 1, 0), 0u);
+    ASSERT_GT(before, 0u);
+    EXPECT_LT(after, before + kSlack) << "resident memory grew by " << after - before;
+  }
+}
+
+// An embedded profile converts what the file holds, not the picture it declares: a few bytes
+// declaring 100 million rows load in little memory, the rows they hold converted (the profile
+// exchanges red and green; the profile's own bytes follow as stored rows), stored bottom-up or
+// top-down.
+TEST(DecodeBmp, AProfileConvertsOnlyWhatASmallFileHolds) {
+  constexpr std::int32_t kRows = 100'000'000;
+  constexpr std::uint64_t kSlack = std::uint64_t{64} << 20;
+  for (const bool topDown : {false, true}) {
+    SCOPED_TRACE(topDown ? "top-down" : "bottom-up");
+    TBmpBuilder b;
+    b.infoSize = 124;
+    b.width = 2;
+    b.height = topDown ? -kRows : kRows;
+    b.bitCount = 24;
+    // Stored row 0 whole (red, blue, padding), then the first pixel of stored row 1 (red).
+    b.pixels = {0x00, 0x00, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xFF};
+    const std::vector<std::uint8_t> file = WithSwappingProfile(b.Build());
+    const std::uint64_t before = StatusBytes("VmRSS");
+    const TBitmap bitmap = DecodeBmp(file);
+    const std::uint64_t after = StatusBytes("VmRSS");
+    const std::int32_t first = topDown ? 0 : kRows - 1;
+    const std::int32_t second = topDown ? 1 : kRows - 2;
+    EXPECT_EQ(GetPixel(bitmap, 0, first), 0x00FF00u);
+    EXPECT_EQ(GetPixel(bitmap, 1, first), 0x0000FFu);
+    EXPECT_EQ(GetPixel(bitmap, 0, second), 0x00FF00u);
+    EXPECT_EQ(GetPixel(bitmap, 1, kRows / 2), 0u);
     ASSERT_GT(before, 0u);
     EXPECT_LT(after, before + kSlack) << "resident memory grew by " << after - before;
   }
